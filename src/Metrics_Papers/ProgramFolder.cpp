@@ -51,3 +51,15 @@ std::string GetProgramFolder() {
         folder.pop_back();
     return folder;
 }
+
+bool IsInstalledProgramFolder(const std::string& folder) {
+    if (folder.empty())
+        return false;
+    std::filesystem::path bin(folder);
+    if (!bin.has_filename()) // "/usr/bin/" names the same folder as "/usr/bin"
+        bin = bin.parent_path();
+    if (bin.filename() != "bin")
+        return false;
+    std::error_code error;
+    return std::filesystem::is_directory(bin.parent_path() / "share", error);
+}

@@ -11,3 +11,10 @@ std::string ScanProgramFolder(const std::string& programPath);
 // The folder of the running program file, without a trailing separator: the scan over its
 // full path, or, where the scan finds no ".exe" (as on Linux), the executable's own folder.
 std::string GetProgramFolder();
+
+// True when a program folder is the "bin" folder of an installed tree: the folder is named
+// "bin" and a "share" folder stands beside it (/usr/bin and /usr/share, /usr/local/bin,
+// ~/.local/bin, <prefix>/bin after `cmake --install`). The build tree and a folder the
+// program was merely copied into have no such layout. An installed program keeps its data
+// with the user, never beside itself.
+bool IsInstalledProgramFolder(const std::string& folder);

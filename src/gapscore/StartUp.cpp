@@ -35,7 +35,7 @@ int RunWindows(int argc, char* argv[]) {
     QtDialogs dialogs;
     // The worksheet first: it is the main window. Its creation reports its own errors (a
     // data file that cannot be read) and start-up goes on.
-    TfrmTemplate worksheet(dialogs, ChooseDataFolder());
+    TfrmTemplate worksheet(dialogs, ChooseDataPlace());
     frmTemplate = &worksheet;
     // The results window, hidden until the first Compute.
     TfrmTemplateResults results(dialogs);

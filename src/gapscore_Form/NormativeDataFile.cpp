@@ -47,23 +47,33 @@ bool FolderIsWritable(const QString& folder) {
 
 } // namespace
 
-QString ChooseDataFolder() {
-    return ChooseDataFolder(QString::fromStdString(GetProgramFolder()));
+DataFilePlace ChooseDataPlace() {
+    const std::string programFolder = GetProgramFolder();
+    return ChooseDataPlace(QString::fromStdString(programFolder),
+                           IsInstalledProgramFolder(programFolder));
 }
 
-QString ChooseDataFolder(const QString& programFolder) {
-    if (!programFolder.isEmpty() && FolderIsWritable(programFolder))
-        return programFolder;
-    // An installed program's folder is not the user's to write: keep the file with the
-    // user's own application data instead.
+DataFilePlace ChooseDataPlace(const QString& programFolder, bool installed) {
+    // Run from the build tree or a copied folder, the file stays beside the program. An
+    // installed program never writes there, even when it could (run as root).
+    if (!installed && !programFolder.isEmpty() && FolderIsWritable(programFolder))
+        return {programFolder, QString()};
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!appData.isEmpty()) {
         QDir().mkpath(appData);
-        return appData;
+        return {appData, programFolder};
     }
     // No home to keep it in: stay beside the program (a save there then reports why it
     // fails) rather than fall to the root of the file system.
-    return programFolder.isEmpty() ? QDir::currentPath() : programFolder;
+    return {programFolder.isEmpty() ? QDir::currentPath() : programFolder, QString()};
+}
+
+QString StartUpDataPath(const DataFilePlace& place) {
+    const QString path = NormativeDataPath(place.folder);
+    if (place.earlierFolder.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QString earlier = NormativeDataPath(place.earlierFolder);
+    return QFileInfo::exists(earlier) ? earlier : path;
 }
 
 QString NormativeDataPath(const QString& folder) {

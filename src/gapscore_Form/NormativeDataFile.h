@@ -19,12 +19,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The folder the data file lives in: the program's folder (GetProgramFolder) when it can be
-// written, otherwise the user's application data folder (created when missing).
-QString ChooseDataFolder();
-// The same choice for a given program folder: it when a file can be created in it (a real
-// trial), else the application data folder.
-QString ChooseDataFolder(const QString& programFolder);
+// Where the data file lives. `folder`: where it is read, saved and deleted. `earlierFolder`:
+// the program's folder when the file is kept away from it; a file found there is read at
+// start-up while `folder` holds none yet (written by a run that could still save beside the
+// program). Empty when the file is kept beside the program.
+struct DataFilePlace {
+    QString folder;
+    QString earlierFolder;
+};
+
+// The place for the running program (GetProgramFolder, IsInstalledProgramFolder).
+DataFilePlace ChooseDataPlace();
+// The place for a given program folder. The program's folder itself, unless the program is
+// installed or no file can be created in the folder (a real trial); then the user's
+// application data folder (QStandardPaths::AppDataLocation, created when missing), with the
+// program's folder as the earlier one.
+DataFilePlace ChooseDataPlace(const QString& programFolder, bool installed);
+
+// The file start-up reads: the one in place.folder, or, while there is none, an earlier one
+// beside the program.
+QString StartUpDataPath(const DataFilePlace& place);
 
 // folder + "/" + DataFileName.
 QString NormativeDataPath(const QString& folder);

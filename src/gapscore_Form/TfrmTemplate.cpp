@@ -136,10 +136,13 @@ template <typename Command> void TfrmTemplate::Guarded(Command command) {
 }
 
 TfrmTemplate::TfrmTemplate(Dialogs& dialogs, const QString& dataFolder, QWidget* parent)
+    : TfrmTemplate(dialogs, DataFilePlace{dataFolder, QString()}, parent) {}
+
+TfrmTemplate::TfrmTemplate(Dialogs& dialogs, const DataFilePlace& place, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), dataFolder_(dataFolder) {
+      dialogs_(dialogs), dataFolder_(place.folder), earlierDataFolder_(place.earlierFolder) {
     BuildControls();
     try {
         FormCreate();
@@ -283,7 +286,7 @@ void TfrmTemplate::LoadPreviousData() {
     for (int k = 1; k <= 8; ++k)
         if (FieldRestored(k))
             fieldOfValue[restored++] = k - 1;
-    ReadNormativeData(DataFilePath(), restored,
+    ReadNormativeData(StartUpDataPath({dataFolder_, earlierDataFolder_}), restored,
                       [this, &fieldOfValue](int index, const std::string& text) {
                           Inputs[fieldOfValue[index]]->setText(QString::fromStdString(text));
                       });

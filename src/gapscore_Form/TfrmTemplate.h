@@ -12,6 +12,7 @@
 #include "gapscore_Form/Analysis.h"
 
 class Dialogs;
+struct DataFilePlace;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -27,12 +28,16 @@ public:
     // Runs the creation sequence, which ends by restoring the control sample from the data
     // file; an error on the way is shown through `dialogs` and the window is still made.
     TfrmTemplate(Dialogs& dialogs, const QString& dataFolder, QWidget* parent = nullptr);
+    // place: the data file's folder, and an earlier one that start-up reads from while the
+    // folder holds no file yet (start-up passes ChooseDataPlace()).
+    TfrmTemplate(Dialogs& dialogs, const DataFilePlace& place, QWidget* parent = nullptr);
     ~TfrmTemplate() override;
 
     // Full path of the normative data file.
     QString DataFilePath() const;
 
-    // Restores the leading fields from the data file, then shows the input rows. Throws
+    // Restores the leading fields from the data file (StartUpDataPath), then shows the input
+    // rows. Throws
     // NormativeDataError (the fields read before the error keep their values).
     void LoadPreviousData();
     // Writes the eight field texts to the data file. Throws NormativeDataError.
@@ -97,6 +102,7 @@ private:
 
     Dialogs& dialogs_;
     QString dataFolder_;
+    QString earlierDataFolder_;
     // The last change of the notes' text, for cutting an insertion that overfills the box.
     int notesChangeEnd_ = -1;
     bool limitingNotes_ = false;

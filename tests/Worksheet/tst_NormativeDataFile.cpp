@@ -9,6 +9,7 @@
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "Metrics_Papers/ApplicationTexts.h"
+#include "Metrics_Papers/ProgramFolder.h"
 #include "gapscore_Form/NormativeDataFile.h"
 
 namespace {
@@ -203,18 +204,71 @@ private slots:
         RemoveNormativeData(path_); // nothing to delete: no error
     }
 
-    void theProgramFolderIsUsedWhenItCanBeWritten() {
-        QCOMPARE(ChooseDataFolder(folder_->path()), folder_->path());
-        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    void installedLayoutIsRecognised_data() {
+        QTest::addColumn<QStringList>("folders"); // made inside the temporary folder
+        QTest::addColumn<QString>("program");     // the program's folder, inside it too
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("bin beside share") << QStringList{"bin", "share"} << "bin" << true;
+        QTest::newRow("trailing separator") << QStringList{"bin", "share"} << "bin/" << true;
+        QTest::newRow("bin alone: a copied folder") << QStringList{"bin"} << "bin" << false;
+        QTest::newRow("other name beside share")
+            << QStringList{"gapscore", "share"} << "gapscore" << false;
+        QTest::newRow("build tree")
+            << QStringList{"build/src/gapscore", "share"} << "build/src/gapscore" << false;
+    }
+    void installedLayoutIsRecognised() {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, program);
+        QFETCH(bool, installed);
+        for (const QString& folder : folders)
+            QVERIFY(QDir(folder_->path()).mkpath(folder));
+        const QString programFolder = folder_->filePath(program);
+        QCOMPARE(IsInstalledProgramFolder(programFolder.toStdString()), installed);
+        QVERIFY(!IsInstalledProgramFolder(""));
     }
 
-    void otherwiseTheApplicationDataFolder() {
+    void placeOfTheDataFile_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("besideTheProgram");
+        QTest::newRow("copied folder or build tree") << false << true << true;
+        QTest::newRow("installed, even where it could write") << true << true << false;
+        QTest::newRow("program folder not writable") << false << false << false;
+    }
+    void placeOfTheDataFile() {
+        QFETCH(bool, installed);
+        QFETCH(bool, writable);
+        QFETCH(bool, besideTheProgram);
         // A "folder" inside a regular file can never be written, whoever runs the test.
         WriteBytes(path_, "x");
+        const QString program = writable ? folder_->path() : path_ + QStringLiteral("/bin");
         const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QCOMPARE(ChooseDataFolder(path_ + QStringLiteral("/bin")), appData);
-        QVERIFY(QFileInfo(appData).isDir());
-        QCOMPARE(ChooseDataFolder(QString()), appData);
+
+        const DataFilePlace place = ChooseDataPlace(program, installed);
+        QCOMPARE(place.folder, besideTheProgram ? program : appData);
+        QCOMPARE(place.earlierFolder, besideTheProgram ? QString() : program);
+        QVERIFY(QFileInfo(place.folder).isDir());
+        // The choice leaves nothing behind in the program's folder.
+        if (writable)
+            QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("gapscore.txt")});
+        QCOMPARE(ChooseDataPlace(QString(), false).folder, appData);
+    }
+
+    void startUpReadsAnEarlierFileBesideTheProgramUntilTheUserHasOne() {
+        QTemporaryDir userFolder;
+        QVERIFY(userFolder.isValid());
+        const DataFilePlace place{userFolder.path(), folder_->path()};
+        const QString own = NormativeDataPath(userFolder.path());
+        QCOMPARE(StartUpDataPath(place), own); // neither exists: the user's own
+        WriteBytes(path_, "100 15 50 10 .6 30 85 62 ");
+        QCOMPARE(StartUpDataPath(place), path_);
+        QCOMPARE(ReadSix(StartUpDataPath(place)).texts,
+                 QStringList({"100", "15", "50", "10", "0.6", "30"}));
+        WriteBytes(own, "1 2 3 4 5 6 7 8 ");
+        QCOMPARE(StartUpDataPath(place), own);
+        // Kept beside the program: only that file counts.
+        QCOMPARE(StartUpDataPath({folder_->path(), QString()}), path_);
     }
 
 private:

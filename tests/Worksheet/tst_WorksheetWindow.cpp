@@ -23,6 +23,7 @@
 #include "RecordingDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 #include "WorkedExample.h"
+#include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TfrmTemplate.h"
 
 namespace {
@@ -115,8 +116,9 @@ QStringList Strings(const std::vector<std::string>& texts) {
 // The two windows as start-up makes them, over a fresh data folder.
 class Program {
 public:
-    explicit Program(const QString& dataFolder) {
-        worksheet = std::make_unique<TfrmTemplate>(dialogs, dataFolder);
+    explicit Program(const QString& dataFolder) : Program(DataFilePlace{dataFolder, QString()}) {}
+    explicit Program(const DataFilePlace& place) {
+        worksheet = std::make_unique<TfrmTemplate>(dialogs, place);
         frmTemplate = worksheet.get();
         results = std::make_unique<TfrmTemplateResults>(dialogs);
         frmTemplateResults = results.get();
@@ -239,6 +241,25 @@ private slots:
         QVERIFY(program.Show());
         QCOMPARE(program.FieldTexts(), QStringList(8, QString()));
         QCOMPARE(QApplication::focusWidget(), program.worksheet->txtInput1);
+    }
+
+    void anEarlierFileBesideTheProgramIsReadAndSavesGoToTheUsersFolder() {
+        // The file is kept in the user's folder, which holds none yet; the program's folder
+        // (which this run would not write) holds one from an earlier run.
+        QTemporaryDir userFolder;
+        QVERIFY(userFolder.isValid());
+        const QByteArray earlier("100 15 50 10 .6 30 85 62 ");
+        WriteBytes(dataPath_, earlier);
+        Program program(DataFilePlace{userFolder.path(), folder_->path()});
+        QVERIFY(program.Show());
+        QCOMPARE(program.FieldTexts(), QStringList({"100", "15", "50", "10", "0.6", "30", "", ""}));
+        QVERIFY(program.dialogs.errors.empty());
+        PressAll(program.worksheet->txtInput7, Characters("80"));
+        PressAll(program.worksheet->txtinput8, Characters("104"));
+        program.Compute();
+        QCOMPARE(ReadBytes(userFolder.filePath(QStringLiteral("gapscore.txt"))),
+                 QByteArray("100 15 50 10 0.6 30 80 104 "));
+        QCOMPARE(ReadBytes(dataPath_), earlier);
     }
 
     void windowLayout() {
