@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -99,23 +100,30 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
 
     // Panel2 is a strip behind the buttons: made first, so that the buttons lie on top.
     Panel2 = MakePanel(client, "Panel2", Panel2Rect, QFrame::Sunken);
+    // "&" marks the mnemonics (Alt+S, Alt+C, Alt+R, Alt+X; Alt+P for the menu); it is not
+    // shown as a character.
     cmdSaveOutput =
-        MakeButton(client, "cmdSaveOutput", QStringLiteral("Save Output"), SaveOutputRect);
+        MakeButton(client, "cmdSaveOutput", QStringLiteral("&Save Output"), SaveOutputRect);
     cmdClearResults =
-        MakeButton(client, "cmdClearResults", QStringLiteral("Clear Results"), ClearResultsRect);
-    cmdReturn = MakeButton(client, "cmdReturn", QStringLiteral("Return to Worksheet"), ReturnRect);
-    cmdExit = MakeButton(client, "cmdExit", QStringLiteral("Exit"), ExitRect);
+        MakeButton(client, "cmdClearResults", QStringLiteral("&Clear Results"), ClearResultsRect);
+    cmdReturn = MakeButton(client, "cmdReturn", QStringLiteral("&Return to Worksheet"), ReturnRect);
+    cmdExit = MakeButton(client, "cmdExit", QStringLiteral("E&xit"), ExitRect);
     setTabOrder(memoResults, cmdSaveOutput);
     setTabOrder(cmdSaveOutput, cmdClearResults);
     setTabOrder(cmdClearResults, cmdReturn);
     setTabOrder(cmdReturn, cmdExit);
 
-    File1 = menuBar()->addMenu(QStringLiteral("Printer options..."));
+    File1 = menuBar()->addMenu(QStringLiteral("&Printer options..."));
     File1->setObjectName(QStringLiteral("File1"));
-    mnuPrint = File1->addAction(QStringLiteral("Print All"));
+    mnuPrint = File1->addAction(QStringLiteral("Print &All"));
     mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
-    mnuPrintSelection = File1->addAction(QStringLiteral("Print Selection"));
+    mnuPrintSelection = File1->addAction(QStringLiteral("Print &Selection"));
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
+
+    // F10 opens the menu, as on other desktops' windows.
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenu, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(File1->menuAction()); });
 
     connect(cmdSaveOutput, &QPushButton::clicked, this, &TfrmTemplateResults::cmdSaveOutputClick);
     connect(cmdClearResults, &QPushButton::clicked, this,

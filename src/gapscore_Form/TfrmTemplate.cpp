@@ -238,9 +238,10 @@ void TfrmTemplate::BuildControls() {
     connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::LimitNotesLength);
 
     pan1 = MakePanel(this, "pan1", QRect(12, 500, 768, 49), QFrame::Sunken);
-    cmdCompute = MakeButton(this, "cmdCompute", "Compute", QRect(28, 506, 165, 37));
-    btnclearData = MakeButton(this, "btnclearData", "Clear Data ", QRect(220, 506, 161, 37));
-    ExitBtn = MakeButton(this, "ExitBtn", "Exit", QRect(603, 506, 161, 37));
+    // "&" marks the mnemonic (Alt+C, Alt+L, Alt+X); it is not shown as a character.
+    cmdCompute = MakeButton(this, "cmdCompute", "&Compute", QRect(28, 506, 165, 37));
+    btnclearData = MakeButton(this, "btnclearData", "C&lear Data ", QRect(220, 506, 161, 37));
+    ExitBtn = MakeButton(this, "ExitBtn", "E&xit", QRect(603, 506, 161, 37));
     connect(cmdCompute, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdComputeClick(); }); });
     connect(btnclearData, &QPushButton::clicked, this,
@@ -445,6 +446,11 @@ bool TfrmTemplate::InputKeyPress(const QKeyEvent& event) {
     // editing commands (paste, copy, undo...) never reach the filter.
     if (typed.isEmpty() || event.key() == Qt::Key_Delete || IsEditingCommand(event))
         return false;
+    // Chords with Ctrl, Alt or Meta are shortcuts (the buttons' mnemonics, the desktop's
+    // own), not typing, and are never judged by the filter. The field keeps its own chords
+    // (Ctrl+Backspace...), but a character that comes with one of them is not typed.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return typed.front().isPrint();
     for (const QChar ch : typed)
         if (FilterNumericKey(FilterCode(ch), dialogs_) == '\0')
             return true; // dropped: text, caret and selection stay as they were

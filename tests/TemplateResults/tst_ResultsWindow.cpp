@@ -47,6 +47,7 @@ private slots:
     void exitAnsweredYesEndsTheProgram();
     void printSelectionWithNothingSelectedWarns();
     void printWithoutDefaultPrinterSaysSo();
+    void f10AndAltPOpenTheMenu();
 
 private:
     RecordingDialogs* dialogs = nullptr;
@@ -92,10 +93,10 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
     QCOMPARE(window->memoResults->parentWidget(), window->Panel1);
 
     const QList<std::pair<QPushButton*, QString>> buttons = {
-        {window->cmdSaveOutput, "Save Output"},
-        {window->cmdClearResults, "Clear Results"},
-        {window->cmdReturn, "Return to Worksheet"},
-        {window->cmdExit, "Exit"}};
+        {window->cmdSaveOutput, "&Save Output"},
+        {window->cmdClearResults, "&Clear Results"},
+        {window->cmdReturn, "&Return to Worksheet"},
+        {window->cmdExit, "E&xit"}};
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         // Each button lies over the Panel2 strip, not under it.
@@ -105,11 +106,11 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
 
     const QList<QAction*> menus = window->menuBar()->actions();
     QCOMPARE(menus.size(), 1);
-    QCOMPARE(menus.front()->text(), QStringLiteral("Printer options..."));
+    QCOMPARE(menus.front()->text(), QStringLiteral("&Printer options..."));
     const QList<QAction*> items = menus.front()->menu()->actions();
     QCOMPARE(items, (QList<QAction*>{window->mnuPrint, window->mnuPrintSelection}));
-    QCOMPARE(window->mnuPrint->text(), QStringLiteral("Print All"));
-    QCOMPARE(window->mnuPrintSelection->text(), QStringLiteral("Print Selection"));
+    QCOMPARE(window->mnuPrint->text(), QStringLiteral("Print &All"));
+    QCOMPARE(window->mnuPrintSelection->text(), QStringLiteral("Print &Selection"));
 }
 
 void ResultsWindowTest::shownWithReturnFocusedAndTabOrder() {
@@ -395,6 +396,21 @@ void ResultsWindowTest::printWithoutDefaultPrinterSaysSo() {
     for (const std::string& error : dialogs->errors)
         QVERIFY2(QString::fromStdString(error).contains("No default printer"), error.c_str());
     QVERIFY(dialogs->warnings.empty());
+}
+
+void ResultsWindowTest::f10AndAltPOpenTheMenu() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::NoModifier}, std::pair{Qt::Key_P, Qt::AltModifier}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTRY_VERIFY(window->File1->isVisible());
+        // Within the menu, the item's letter chooses it: "Print &Selection", nothing selected.
+        QTest::keyClick(window->File1, Qt::Key_S);
+        QTRY_VERIFY(!window->File1->isVisible());
+        QCOMPARE(dialogs->warnings, std::vector<std::string>{"You have not selected any text."});
+        dialogs->Clear();
+    }
 }
 
 QTEST_MAIN(ResultsWindowTest)

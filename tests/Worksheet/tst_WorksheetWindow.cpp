@@ -73,6 +73,14 @@ void Press(QWidget* widget, const QString& token) {
         {"<Shift>", Qt::Key_Shift, "", Qt::NoModifier},
         {"<CtrlV>", Qt::Key_V, "\x16", Qt::ControlModifier},
         {"<CtrlB>", Qt::Key_B, "\x02", Qt::ControlModifier},
+        {"<CtrlQ>", Qt::Key_Q, "\x11", Qt::ControlModifier},
+        {"<CtrlS>", Qt::Key_S, "\x13", Qt::ControlModifier},
+        {"<AltC>", Qt::Key_C, "c", Qt::AltModifier},
+        {"<AltL>", Qt::Key_L, "l", Qt::AltModifier},
+        {"<AltR>", Qt::Key_R, "r", Qt::AltModifier},
+        {"<AltX>", Qt::Key_X, "x", Qt::AltModifier},
+        {"<AltY>", Qt::Key_Y, "y", Qt::AltModifier},
+        {"<Alt1>", Qt::Key_1, "1", Qt::AltModifier},
     };
     for (const Special& special : specials) {
         if (token == QLatin1String(special.name)) {
@@ -307,9 +315,10 @@ private slots:
             QVERIFY(w.Inputs[k]->font().bold());
             QVERIFY(w.Inputs[k]->isVisible());
         }
-        QCOMPARE(w.cmdCompute->text(), QStringLiteral("Compute"));
-        QCOMPARE(w.btnclearData->text(), QStringLiteral("Clear Data "));
-        QCOMPARE(w.ExitBtn->text(), QStringLiteral("Exit"));
+        // The captions with their mnemonics ("&" is not shown).
+        QCOMPARE(w.cmdCompute->text(), QStringLiteral("&Compute"));
+        QCOMPARE(w.btnclearData->text(), QStringLiteral("C&lear Data "));
+        QCOMPARE(w.ExitBtn->text(), QStringLiteral("E&xit"));
         QCOMPARE(w.cmdCompute->geometry(), QRect(28, 506, 165, 37));
         QCOMPARE(w.btnclearData->geometry(), QRect(220, 506, 161, 37));
         QCOMPARE(w.ExitBtn->geometry(), QRect(603, 506, 161, 37));
@@ -369,10 +378,15 @@ private slots:
             << QStringList{TooLong};
         QTest::newRow("signs and points pass anywhere")
             << "" << 0 << "" << Characters("1-2..3") << "1-2..3" << 6 << "" << QStringList{};
-        for (const char* refused : {"a", " ", "+", ",", "e", "E", "\u00e9", "<Escape>", "<CtrlB>"})
+        for (const char* refused : {"a", " ", "+", ",", "e", "E", "\u00e9", "<Escape>"})
             QTest::addRow("refused %s", refused)
                 << "12" << 1 << "" << QStringList{QString::fromUtf8(refused)} << "12" << 1 << ""
                 << QStringList{Refused};
+        // Chords are shortcuts, not typing: no filter, and no character typed.
+        for (const char* chord : {"<CtrlB>", "<CtrlQ>", "<CtrlS>", "<AltY>", "<Alt1>"})
+            QTest::addRow("chord %s", chord)
+                << "12" << 1 << "" << QStringList{QString::fromUtf8(chord)} << "12" << 1 << ""
+                << QStringList{};
         QTest::newRow("refused keeps the selection")
             << "123" << -1 << "" << QStringList{"x"} << "123" << 3 << "123" << QStringList{Refused};
         QTest::newRow("one box per refused key") << "" << 0 << "" << Characters("1a2b") << "12" << 2
@@ -429,6 +443,25 @@ private slots:
             QCOMPARE(Strings(program.dialogs.warnings), warnings);
             QCOMPARE(program.dialogs.beeps, static_cast<int>(warnings.size()));
         }
+    }
+
+    void altLettersPressTheButtons() {
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        program.TypeFields(ExampleFields);
+        Press(program.worksheet->txtinput8, QStringLiteral("<AltC>")); // from inside a field
+        QVERIFY(program.dialogs.warnings.empty());
+        QTRY_VERIFY(program.results->isVisible()); // a mnemonic clicks after a short flash
+        QVERIFY(program.ResultLines().contains(ExampleReport.at(26))); // the point estimate
+        QVERIFY(QTest::qWaitForWindowActive(program.results.get()));
+        Press(QApplication::focusWidget(), QStringLiteral("<AltR>"));
+        QTRY_VERIFY(program.worksheet->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(program.worksheet.get()));
+        Press(QApplication::focusWidget(), QStringLiteral("<AltL>"));
+        QTRY_COMPARE(program.FieldTexts(), QStringList(8, QString()));
+        Press(QApplication::focusWidget(), QStringLiteral("<AltX>"));
+        QTRY_COMPARE(Strings(program.dialogs.confirmations), QStringList{"Exit from program?"});
+        QVERIFY(program.dialogs.warnings.empty());
     }
 
     void notesAcceptAnyCharacter() {
