@@ -95,8 +95,10 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     QPalette memoPalette = memoResults->palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         memoPalette.setColor(QPalette::Inactive, role, memoPalette.color(QPalette::Active, role));
-    memoPalette.setColor(QPalette::Text, Qt::black);
+    // Text and background stay the style's own pair (Text on Base), readable in light and
+    // dark styles alike.
     memoResults->setPalette(memoPalette);
+    memoResults->setAccessibleName(QStringLiteral("Report"));
 
     // Panel2 is a strip behind the buttons: made first, so that the buttons lie on top.
     Panel2 = MakePanel(client, "Panel2", Panel2Rect, QFrame::Sunken);

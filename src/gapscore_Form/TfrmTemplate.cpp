@@ -171,10 +171,13 @@ void TfrmTemplate::BuildControls() {
     DescripFld->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DescripFld->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     {
+        // The button face behind the text, with its own text colour: readable in any style.
         QPalette palette = DescripFld->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
         DescripFld->setPalette(palette);
     }
+    DescripFld->setAccessibleName(QStringLiteral("Description"));
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
     Panel3 = MakePanel(this, "Panel3", QRect(12, 106, 768, 33), QFrame::Raised);
@@ -212,6 +215,8 @@ void TfrmTemplate::BuildControls() {
         field->setAttribute(Qt::WA_InputMethodEnabled, false);
         field->installEventFilter(this);
         Inputs[k] = field;
+        // A screen reader names the field by its caption, whatever the caption says.
+        label->setBuddy(field);
     }
     Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
     Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
@@ -233,6 +238,8 @@ void TfrmTemplate::BuildControls() {
     memoComments->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memoComments->setTabChangesFocus(true);
     memoComments->installEventFilter(this);
+    lblComments->setBuddy(memoComments);
+    memoComments->setAccessibleName(lblComments->text()); // the caption is in another panel
     connect(memoComments->document(), &QTextDocument::contentsChange, this,
             [this](int from, int, int added) { notesChangeEnd_ = from + added; });
     connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::LimitNotesLength);

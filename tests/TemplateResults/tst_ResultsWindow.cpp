@@ -2,10 +2,12 @@
 // files, cleared, left for the worksheet, and the program left. Boxes are recorded.
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -48,6 +50,7 @@ private slots:
     void printSelectionWithNothingSelectedWarns();
     void printWithoutDefaultPrinterSaysSo();
     void f10AndAltPOpenTheMenu();
+    void reportColoursFollowTheStyle();
 
 private:
     RecordingDialogs* dialogs = nullptr;
@@ -411,6 +414,23 @@ void ResultsWindowTest::f10AndAltPOpenTheMenu() {
         QCOMPARE(dialogs->warnings, std::vector<std::string>{"You have not selected any text."});
         dialogs->Clear();
     }
+}
+
+void ResultsWindowTest::reportColoursFollowTheStyle() {
+    // A dark style: light text on a dark background, as the style pairs them.
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    QApplication::setPalette(dark);
+    RecordingDialogs boxes;
+    const QPalette shown = TfrmTemplateResults(boxes).memoResults->palette();
+    QApplication::setPalette(light);
+    QCOMPARE(shown.color(QPalette::Active, QPalette::Text), dark.color(QPalette::Text));
+    QCOMPARE(shown.color(QPalette::Active, QPalette::Base), dark.color(QPalette::Base));
+    // The selection stays visible when the box loses the focus.
+    QCOMPARE(shown.color(QPalette::Inactive, QPalette::Highlight),
+             shown.color(QPalette::Active, QPalette::Highlight));
 }
 
 QTEST_MAIN(ResultsWindowTest)

@@ -1,6 +1,7 @@
 // The worksheet window driven as a user drives it: real windows on the offscreen platform,
 // real keystrokes, a real data file in a fresh temporary folder for each test. Only the
 // modal boxes are recorded instead of shown.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -322,6 +323,25 @@ private slots:
         QCOMPARE(w.cmdCompute->geometry(), QRect(28, 506, 165, 37));
         QCOMPARE(w.btnclearData->geometry(), QRect(220, 506, 161, 37));
         QCOMPARE(w.ExitBtn->geometry(), QRect(603, 506, 161, 37));
+    }
+
+    void screenReadersHearTheCaptions() {
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        TfrmTemplate& w = *program.worksheet;
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        for (int k = 0; k < 8; ++k)
+            QCOMPARE(name(w.Inputs[k]), w.Labels[k]->text());
+        QCOMPARE(name(w.txtInput1),
+                 QStringLiteral("Mean of the control or normative sample on Test X:"));
+        QCOMPARE(name(w.memoComments), QStringLiteral("User's Notes:"));
+        QCOMPARE(name(w.DescripFld), QStringLiteral("Description"));
+        QCOMPARE(name(w.cmdCompute), QStringLiteral("Compute"));
+        QCOMPARE(name(w.btnclearData), QStringLiteral("Clear Data "));
+        QCOMPARE(name(w.ExitBtn), QStringLiteral("Exit"));
+        QCOMPARE(name(program.results->memoResults), QStringLiteral("Report"));
     }
 
     void tabVisitsFieldsNotesThenButtons() {
