@@ -12,7 +12,7 @@ GAPSCORE_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev googletest libbenchmark-dev libboost-math-dev libcsv-dev
     libcups2-dev poppler-utils cups cups-client printer-driver-cups-pdf
-    xvfb xauth
+    xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
 )
 
 install_missing_packages() {
