@@ -10,9 +10,12 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
@@ -404,9 +407,18 @@ void ResultsWindowTest::printWithoutDefaultPrinterSaysSo() {
 void ResultsWindowTest::f10AndAltPOpenTheMenu() {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_F10, Qt::NoModifier}, std::pair{Qt::Key_P, Qt::AltModifier}}) {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    std::vector<std::function<void()>> ways = {
+        [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); },
+        [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier); }};
+    // Alt alone moves to the menu bar where the style offers it (Fusion does); Down opens it.
+    if (window->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, window->menuBar()))
+        ways.push_back([] {
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        });
+    for (const auto& openTheMenu : ways) {
+        openTheMenu();
         QTRY_VERIFY(window->File1->isVisible());
         // Within the menu, the item's letter chooses it: "Print &Selection", nothing selected.
         QTest::keyClick(window->File1, Qt::Key_S);
