@@ -6,7 +6,8 @@ AT-SPI accessibility bus, then, through the accessibility tree only (pyatspi), a
 reader or a switch-access tool would: finds the eight fields by their captions, types the
 worked example into them (EditableText), presses the button named "Compute" (Action), and
 reads the report back from the box named "Report" (Text). The report must hold the worked
-example's lines exactly.
+example's lines exactly, and the program, laid out as installed, must have saved its data
+file in the user's data folder.
 
 Usage: atspi_worked_example.py GAPSCORE EXPECTED_REPORT
 Exit status 0 on success, 1 on a failure, 77 (skipped) when no X server, D-Bus session or
@@ -173,9 +174,12 @@ def main():
     folder = tempfile.mkdtemp(prefix="gapscore-atspi-")
     session = Session(folder)
     try:
-        # A copy of the program in a folder of its own: its data file is made there, never
-        # in the build tree.
-        copy = os.path.join(folder, "gapscore")
+        # A copy of the program laid out as installed (bin beside share): it must keep its
+        # data file in the user's data folder, never beside itself (nor in the build tree).
+        bin_folder = os.path.join(folder, "bin")
+        os.makedirs(os.path.join(folder, "share"))
+        os.mkdir(bin_folder)
+        copy = os.path.join(bin_folder, "gapscore")
         shutil.copy2(program, copy)
         runtime = os.path.join(folder, "runtime")
         os.mkdir(runtime, 0o700)
@@ -244,6 +248,16 @@ def main():
             print("\n".join(lines))
             fail("the report does not hold the worked example's lines")
         print("the worked example's %d lines match, from line %d" % (len(expected), starts[0] + 1))
+        saved = [os.path.join(root, name)
+                 for root, _, names in os.walk(os.environ["XDG_DATA_HOME"])
+                 for name in names if name == "gapscore.txt"]
+        if os.path.exists(os.path.join(bin_folder, "gapscore.txt")) or len(saved) != 1:
+            fail("the installed program did not keep its data file in the user's data folder")
+        with open(saved[0], "rb") as data_file:
+            stored = data_file.read()
+        if stored != b"".join(value.encode() + b" " for _, value in CAPTIONS_AND_VALUES):
+            fail("the data file holds %r" % stored)
+        print("data file saved in " + os.path.relpath(saved[0], folder))
         if gapscore.poll() is not None:
             fail("gapscore ended with status %d" % gapscore.returncode)
         print("PASS")
