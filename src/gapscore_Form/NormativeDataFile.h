@@ -22,7 +22,7 @@ public:
 // Where the data file lives. `folder`: where it is read, saved and deleted. `earlierFolder`:
 // the program's folder when the file is kept away from it; a file found there is read at
 // start-up while `folder` holds none yet (written by a run that could still save beside the
-// program). Empty when the file is kept beside the program.
+// program); Clear Data deletes it too. Empty when the file is kept beside the program.
 struct DataFilePlace {
     QString folder;
     QString earlierFolder;

@@ -501,6 +501,9 @@ void TfrmTemplate::btnclearDataClick() {
         field->clear();
     memoComments->clear();
     RemoveNormativeData(DataFilePath());
+    // An earlier file beside the program would otherwise come back at the next start.
+    if (!earlierDataFolder_.isEmpty())
+        RemoveNormativeData(NormativeDataPath(earlierDataFolder_));
     txtInput1->setFocus();
 }
 

@@ -269,6 +269,13 @@ private slots:
         QCOMPARE(ReadBytes(userFolder.filePath(QStringLiteral("gapscore.txt"))),
                  QByteArray("100 15 50 10 0.6 30 80 104 "));
         QCOMPARE(ReadBytes(dataPath_), earlier);
+
+        // Clear Data clears both, so the earlier data do not come back at the next start.
+        QTest::mouseClick(program.results->cmdReturn, Qt::LeftButton);
+        QVERIFY(program.worksheet->isVisible());
+        QTest::mouseClick(program.worksheet->btnclearData, Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(dataPath_));
+        QVERIFY(!QFileInfo::exists(userFolder.filePath(QStringLiteral("gapscore.txt"))));
     }
 
     void windowLayout() {
