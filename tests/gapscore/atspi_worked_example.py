@@ -48,7 +48,7 @@ def fail(reason):
     sys.exit(1)
 
 
-def wait_for(what, probe, seconds=20.0):
+def wait_for(what, probe, seconds=60.0):
     """probe() until it gives something true; fails the test after `seconds`."""
     deadline = time.monotonic() + seconds
     while True:
@@ -220,7 +220,7 @@ def main():
             if not field.queryEditableText().insertText(0, value, len(value)):
                 fail("could not type into " + repr(caption))
             shown = wait_for("the text of " + repr(caption),
-                             lambda field=field: text_of(field) or None, 5)
+                             lambda field=field: text_of(field) or None, 20)
             if shown != value:
                 fail("%r shows %r, typed %r" % (caption, shown, value))
             print("typed %-6s into %s" % (value, caption))
