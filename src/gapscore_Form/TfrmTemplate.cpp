@@ -484,7 +484,10 @@ void TfrmTemplate::LimitNotesLength() {
     cursor.setPosition(static_cast<int>(cutFrom));
     cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
     limitingNotes_ = true;
+    // One step with the insertion for Undo, which then restores the notes as they were.
+    cursor.joinPreviousEditBlock();
     cursor.removeSelectedText();
+    cursor.endEditBlock();
     limitingNotes_ = false;
     notesText_ = document->toRawText();
 }

@@ -74,6 +74,7 @@ void Press(QWidget* widget, const QString& token) {
         {"<Home>", Qt::Key_Home, "", Qt::NoModifier},
         {"<Shift>", Qt::Key_Shift, "", Qt::NoModifier},
         {"<CtrlV>", Qt::Key_V, "\x16", Qt::ControlModifier},
+        {"<CtrlZ>", Qt::Key_Z, "\x1a", Qt::ControlModifier},
         {"<CtrlB>", Qt::Key_B, "\x02", Qt::ControlModifier},
     };
     for (const Special& special : specials) {
@@ -614,6 +615,9 @@ private slots:
         Press(box, QStringLiteral("<CtrlV>"));
         QCOMPARE(box->toPlainText(), result);
         QVERIFY(box->toPlainText().size() <= 250);
+        // Undo takes the paste back whole, and with it the cut.
+        Press(box, QStringLiteral("<CtrlZ>"));
+        QCOMPARE(box->toPlainText(), notes);
     }
 
     void notesLinesAreTheDisplayedRows() {
