@@ -146,6 +146,41 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The boxes of a piece of work done under the busy cursor ("Too many steps"): while a box
+// waits for the user, the ordinary cursor is back.
+class BoxesWithOrdinaryCursor : public Dialogs {
+public:
+    explicit BoxesWithOrdinaryCursor(Dialogs& inner) : inner_(inner) {}
+    void Beep() override { inner_.Beep(); }
+    void Warning(const std::string& text) override {
+        const Ordinary ordinary;
+        inner_.Warning(text);
+    }
+    bool Confirm(const std::string& text) override {
+        const Ordinary ordinary;
+        return inner_.Confirm(text);
+    }
+    void Error(const std::string& text) override {
+        const Ordinary ordinary;
+        inner_.Error(text);
+    }
+    std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
+                                              const std::string& filter) override {
+        const Ordinary ordinary;
+        return inner_.ChooseSaveFile(suggestedName, filter);
+    }
+
+private:
+    // Laid over the busy cursor, and taken off again.
+    struct Ordinary {
+        Ordinary() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~Ordinary() { QApplication::restoreOverrideCursor(); }
+        Ordinary(const Ordinary&) = delete;
+        Ordinary& operator=(const Ordinary&) = delete;
+    };
+    Dialogs& inner_;
+};
+
 // The span of `now` that a change of `before` inserted, as [start, end): the text before
 // the span and after it is the same as before the change. When the text merely grew, the
 // span ends at the caret (the toolkit leaves it behind what was typed, pasted or dropped),
@@ -525,8 +560,9 @@ void TfrmTemplate::cmdComputeClick() {
     }
     // The search for the limits can take a while: the cursor shows that the program works.
     std::optional<BusyCursor> busy(std::in_place);
+    BoxesWithOrdinaryCursor boxes(dialogs_);
     SaveCurrentData();
-    const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs_);
+    const AnalysisResults results = ComputeAnalysis(*outcome.inputs, boxes);
     busy.reset();
     const std::vector<std::string> notes = NotesLines();
     if (frmTemplateResults == nullptr)
