@@ -28,10 +28,17 @@ void CentreOnFirstShow::Centre() {
     const QScreen* screen = window_->screen();
     if (screen == nullptr)
         return;
-    // The frame's margins as the window system knows them now (none before the window
-    // manager has framed the window); QWidget's own record of them may be older.
+    // The frame's margins as the window system knows them now; QWidget's own record of them
+    // may be older. Before the window manager has framed this window they are not known, and
+    // those of a window framed earlier (the other window of the program) stand in for them,
+    // so that a window shown later appears in its place at once.
+    static QMargins lastKnown;
     const QWindow* handle = window_->windowHandle();
-    const QMargins margins = handle ? handle->frameMargins() : QMargins();
+    QMargins margins = handle ? handle->frameMargins() : QMargins();
+    if (margins.isNull())
+        margins = lastKnown;
+    else
+        lastKnown = margins;
     QRect frame = QRect(QPoint(), window_->size()).marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
     const QRect client(frame.topLeft() + QPoint(margins.left(), margins.top()), window_->size());
