@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include <cups/cups.h>
 
+#include "Metrics_Papers/WholeFileSave.h"
 #include "TemplateResults/ReportText.h"
 
 namespace {
@@ -89,6 +92,29 @@ bool PrintText(QPrinter& printer, const QString& text, QString& error) {
     return true;
 }
 
+namespace {
+
+// Lays text out as PrintText does into a PDF file at path, on pages of the given layout.
+bool RenderPdf(const QString& text, const QString& title, const QPageLayout& layout,
+               const QString& path, QString& error) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageLayout(layout);
+    printer.setDocName(title);
+    printer.setCreator(title);
+    return PrintText(printer, text, error);
+}
+
+} // namespace
+
+QPageLayout ReportPageLayout() {
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    // The printer's own paper and margins; without a printer, those Qt gives a new printer
+    // (the paper of the user's locale).
+    return target.isNull() ? QPrinter().pageLayout() : QPrinter(target).pageLayout();
+}
+
 bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& error) {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
     if (target.isNull()) {
@@ -106,28 +132,52 @@ bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& e
                     .arg(folder.errorString());
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(folder.filePath(QStringLiteral("report.pdf")));
-    printer.setPageLayout(QPrinter(target).pageLayout()); // the printer's own paper and margins
-    printer.setDocName(title);
-    printer.setCreator(title);
-
+    const QString pages = folder.filePath(QStringLiteral("report.pdf"));
     QString reason;
-    if (!PrintText(printer, text, reason)) {
+    if (!RenderPdf(text, title, QPrinter(target).pageLayout(), pages, reason)) {
         error = QStringLiteral("The report could not be printed on \"%1\": %2").arg(name, reason);
         return false;
     }
 
     // A name "printer/instance" names a saved set of options; the spooler wants the printer.
     const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    const int job =
-        cupsPrintFile(queue.constData(), printer.outputFileName().toLocal8Bit().constData(),
-                      title.toUtf8().constData(), 0, nullptr);
+    const int job = cupsPrintFile(queue.constData(), pages.toLocal8Bit().constData(),
+                                  title.toUtf8().constData(), 0, nullptr);
     if (job == 0) {
         error = QStringLiteral("The printer \"%1\" did not accept the print job: %2")
                     .arg(name, QString::fromUtf8(cupsLastErrorString()));
         return false;
     }
     return true;
+}
+
+bool SaveTextAsPdf(const QString& text, const QString& title, const QString& path, QString& error) {
+    // The pages are made in a temporary folder and then put in place whole, so that a failure
+    // on the way leaves an earlier file of that name as it was.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        error = QStringLiteral("no temporary file for the pages (%1)").arg(folder.errorString());
+        return false;
+    }
+    const QString pages = folder.filePath(QStringLiteral("report.pdf"));
+    QString reason;
+    if (!RenderPdf(text, title, ReportPageLayout(), pages, reason)) {
+        error = QStringLiteral("the pages could not be made: %1").arg(reason);
+        return false;
+    }
+    QFile made(pages);
+    if (!made.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("the pages could not be made: %1").arg(made.errorString());
+        return false;
+    }
+    const QByteArray bytes = made.readAll();
+    // Qt's PDF writer does not report a write that fails (a full disk): a PDF file ends with
+    // its end-of-file mark, which a cut one lacks.
+    if (made.error() != QFileDevice::NoError || !bytes.trimmed().endsWith("%%EOF")) {
+        error = QStringLiteral("the pages could not be made: the temporary PDF file in %1 was "
+                               "not written whole")
+                    .arg(QDir::toNativeSeparators(folder.path()));
+        return false;
+    }
+    return SaveWholeFile(path, bytes, error);
 }

@@ -2,6 +2,7 @@
 // printer as one job.
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
 
 class QPrinter;
@@ -18,3 +19,12 @@ bool PrintText(QPrinter& printer, const QString& text, QString& error);
 // printer's default page size. Returns false, with a message for the user in error, when
 // there is no default printer, the pages cannot be made or the printer does not accept the job.
 bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& error);
+
+// The paper and margins of the printed report: the default printer's, or, without one, those
+// of a new QPrinter.
+QPageLayout ReportPageLayout();
+
+// Writes the pages that PrintOnDefaultPrinter would print of text (ReportPageLayout, laid
+// out by PrintText) to a PDF file at path, replacing the file whole: on failure an earlier
+// file of that name stays as it was, and error receives the reason in words.
+bool SaveTextAsPdf(const QString& text, const QString& title, const QString& path, QString& error);

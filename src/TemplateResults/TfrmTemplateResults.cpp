@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
@@ -19,6 +18,7 @@
 #include "Metrics_Papers/WholeFileSave.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/ReportText.h"
+#include "TemplateResults/WindowPlacement.h"
 
 TfrmTemplateResults* frmTemplateResults = nullptr;
 
@@ -40,6 +40,8 @@ constexpr int ButtonFontPixels = 13;
 
 const char* const DefaultSaveName = "results.txt";
 const char* const SaveFilter = "*.txt";
+const char* const DefaultPdfName = "results.pdf";
+const char* const PdfFilter = "*.pdf";
 const char* const PrintJobTitle = "gapscore report";
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
@@ -51,7 +53,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     font.setPixelSize(ButtonFontPixels);
     font.setBold(true);
     button->setFont(font);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does, and the focused button is
+    // drawn as the one Enter presses. The window has no default button.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -67,7 +71,8 @@ QFrame* MakePanel(QWidget* parent, const char* name, const QRect& where, QFrame:
 } // namespace
 
 TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
-    : QMainWindow(parent), dialogs(dialogs_), saveFileName(QLatin1String(DefaultSaveName)) {
+    : QMainWindow(parent), dialogs(dialogs_), saveFileName(QLatin1String(DefaultSaveName)),
+      pdfFileName(QLatin1String(DefaultPdfName)) {
     setObjectName(QStringLiteral("frmTemplateResults"));
     setWindowTitle(QStringLiteral("Output"));
     // A caption and a fixed frame, but no caption buttons and no system menu: the buttons
@@ -121,6 +126,8 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
     mnuPrintSelection = File1->addAction(QStringLiteral("Print &Selection"));
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
+    mnuSaveAsPdf = File1->addAction(QStringLiteral("Save as &PDF..."));
+    mnuSaveAsPdf->setObjectName(QStringLiteral("mnuSaveAsPdf"));
 
     // F10 opens the menu, as on other desktops' windows.
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -135,9 +142,11 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     connect(mnuPrint, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintClick);
     connect(mnuPrintSelection, &QAction::triggered, this,
             &TfrmTemplateResults::mnuPrintSelectionClick);
+    connect(mnuSaveAsPdf, &QAction::triggered, this, &TfrmTemplateResults::mnuSaveAsPdfClick);
 
     // The frame holds the client area and the menu bar, and nothing resizes it.
     setFixedSize(sizeHint());
+    new CentreOnFirstShow(this);
     FormCreate();
 }
 
@@ -150,15 +159,6 @@ void TfrmTemplateResults::FormCreate() {
 }
 
 void TfrmTemplateResults::FormShow() {
-    if (!centred) {
-        // Centred on the screen the first time it is shown; later the user's place is kept.
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-        centred = true;
-    }
     raise();
     activateWindow();
     cmdReturn->setFocus(Qt::OtherFocusReason);
@@ -251,6 +251,19 @@ void TfrmTemplateResults::mnuPrintSelectionClick() {
         return;
     }
     PrintReportText(TextToPrint(true));
+}
+
+void TfrmTemplateResults::mnuSaveAsPdfClick() {
+    const auto chosen = dialogs.ChooseSaveFile(pdfFileName.toStdString(), std::string(PdfFilter));
+    if (!chosen)
+        return;
+    pdfFileName = QString::fromStdString(*chosen);
+    // The pages of Print All, into a file instead of onto paper.
+    QString reason;
+    if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName, reason))
+        dialogs.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
+                          .arg(pdfFileName, reason)
+                          .toStdString());
 }
 
 void TfrmTemplateResults::PrintReportText(const QString& text) {

@@ -53,9 +53,12 @@ public:
     QMenu* File1;
     QAction* mnuPrint;
     QAction* mnuPrintSelection;
+    QAction* mnuSaveAsPdf;
 
     // The name the save dialog offers next: "results.txt", then the last one chosen.
     QString SaveFileName() const { return saveFileName; }
+    // The name the PDF save dialog offers next: "results.pdf", then the last one chosen.
+    QString PdfFileName() const { return pdfFileName; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +71,7 @@ private slots:
     void cmdExitClick();
     void mnuPrintClick();
     void mnuPrintSelectionClick();
+    void mnuSaveAsPdfClick();
 
 private:
     void FormCreate();
@@ -78,7 +82,7 @@ private:
     Dialogs& dialogs;
     QWidget* worksheet = nullptr;
     QString saveFileName;
-    bool centred = false;
+    QString pdfFileName;
 };
 
 // The one results window, created hidden at start-up.

@@ -11,6 +11,12 @@
 #include <charconv>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/ProgramFolder.h"
 #include "Metrics_Papers/WholeFileSave.h"
@@ -33,10 +39,73 @@ constexpr char EndOfFileMark = 26;
 // more than one value.
 constexpr std::size_t MaxValueLength = 64;
 
+// The file is one short line (eight field texts); a file many times larger than any the
+// program writes is not read. Eight fields of the most a field holds (32767 characters) fit.
+constexpr long MaxDataFileBytes = 1024 * 1024;
+
 std::string WithPath(const QString& what, const QString& path, const QString& reason) {
     return QStringLiteral("%1 %2: %3")
         .arg(what, QDir::toNativeSeparators(path), reason)
         .toStdString();
+}
+
+// The file's whole content when it is an ordinary file of at most MaxDataFileBytes; nothing,
+// with the reason in words, otherwise. Never waits: a pipe is opened without waiting for a
+// writer and then refused, as is a device (one linked to /dev/zero would never end).
+std::optional<std::string> ReadSmallRegularFile(const QString& path, QString& reason) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+
+    // The kind of file is judged on the file opened, not on the name (which may change).
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        reason = QStringLiteral("it is a folder, not a file");
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
+        return std::nullopt;
+    }
+    const auto tooLarge = [&reason] {
+        reason = QStringLiteral("it is larger than %1 bytes, far more than the data file ever "
+                                "holds")
+                     .arg(MaxDataFileBytes);
+    };
+    if (status.st_size > MaxDataFileBytes) {
+        tooLarge();
+        return std::nullopt;
+    }
+    // The size may change while the file is read: at most one byte more than allowed is read.
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        if (got == 0)
+            return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > static_cast<std::size_t>(MaxDataFileBytes)) {
+            tooLarge();
+            return std::nullopt;
+        }
+    }
 }
 
 // A real trial: permissions alone do not tell (root, read-only file systems).
@@ -168,16 +237,12 @@ void ReadNormativeData(const QString& path, int count,
                        const std::function<void(int, const std::string&)>& store) {
     if (!QFileInfo::exists(path))
         return;
-    QByteArray bytes;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw NormativeDataError(WithPath(QStringLiteral("The normative data could not be "
-                                                             "read from"),
-                                              path, file.errorString()));
-        bytes = file.readAll();
-    }
-    const std::string content = bytes.toStdString();
+    QString reason;
+    const std::optional<std::string> read = ReadSmallRegularFile(path, reason);
+    if (!read)
+        throw NormativeDataError(
+            WithPath(QStringLiteral("The normative data could not be read from"), path, reason));
+    const std::string& content = *read;
     std::size_t pos = 0;
     bool ended = false;
     for (int index = 0; index < count; ++index) {

@@ -68,7 +68,9 @@ std::string FormatGeneral6(double value);
 // to store(index, text) as soon as it is read. A missing value (the file ends first, or a
 // code 26 is met) is 0. Reading nothing and saying nothing when the file does not exist.
 // Throws NormativeDataError "Invalid numeric input" at the first value not in the accepted
-// form (the values stored before it stay stored), or the system's reason when the file
-// exists but cannot be opened.
+// form (the values stored before it stay stored), or the reason in words when the file
+// exists but cannot be read: it cannot be opened, it is no ordinary file (a folder, a pipe, a
+// device) or it is far larger than a data file (more than 1 MiB). Nothing is stored then,
+// and the reading never waits on a pipe or a device.
 void ReadNormativeData(const QString& path, int count,
                        const std::function<void(int, const std::string&)>& store);

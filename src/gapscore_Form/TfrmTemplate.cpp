@@ -1,17 +1,16 @@
 #include "gapscore_Form/TfrmTemplate.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -20,12 +19,16 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "TemplateResults/TfrmTemplateResults.h"
+#include "TemplateResults/WindowPlacement.h"
 #include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TemplateSettings.h"
 
@@ -79,8 +82,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setFont(PixelFont(button->font(), 13, true));
-    // No button answers the Enter key (nor Escape: a plain window has no cancel button).
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does, and the focused button is
+    // drawn as the one Enter presses. Enter in a field presses no button: a plain window has
+    // no default button (nor a cancel button for Escape).
+    button->setAutoDefault(true);
     button->setDefault(false);
     return button;
 }
@@ -120,6 +125,79 @@ bool IsEditingCommand(const QKeyEvent& event) {
 // 255 are refused like those from 128 to 255.
 char FilterCode(QChar ch) {
     return ch.unicode() < 128 ? static_cast<char>(ch.unicode()) : static_cast<char>(0x80);
+}
+
+// Puts the focus into a field with its whole text selected, as the Tab key does, so that
+// what is typed next replaces the old value instead of being added to it.
+void FocusField(QLineEdit* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+// The busy cursor over the program while the object lives; restored however the scope is
+// left, an error included.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The boxes of a piece of work done under the busy cursor ("Too many steps"): while a box
+// waits for the user, the ordinary cursor is back.
+class BoxesWithOrdinaryCursor : public Dialogs {
+public:
+    explicit BoxesWithOrdinaryCursor(Dialogs& inner) : inner_(inner) {}
+    void Beep() override { inner_.Beep(); }
+    void Warning(const std::string& text) override {
+        const Ordinary ordinary;
+        inner_.Warning(text);
+    }
+    bool Confirm(const std::string& text) override {
+        const Ordinary ordinary;
+        return inner_.Confirm(text);
+    }
+    void Error(const std::string& text) override {
+        const Ordinary ordinary;
+        inner_.Error(text);
+    }
+    std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
+                                              const std::string& filter) override {
+        const Ordinary ordinary;
+        return inner_.ChooseSaveFile(suggestedName, filter);
+    }
+
+private:
+    // Laid over the busy cursor, and taken off again.
+    struct Ordinary {
+        Ordinary() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~Ordinary() { QApplication::restoreOverrideCursor(); }
+        Ordinary(const Ordinary&) = delete;
+        Ordinary& operator=(const Ordinary&) = delete;
+    };
+    Dialogs& inner_;
+};
+
+// The span of `now` that a change of `before` inserted, as [start, end): the text before
+// the span and after it is the same as before the change. When the text merely grew, the
+// span ends at the caret (the toolkit leaves it behind what was typed, pasted or dropped),
+// which places an insertion into a run of like characters where it was really made.
+std::pair<qsizetype, qsizetype> InsertedSpan(QStringView before, QStringView now, qsizetype caret) {
+    const qsizetype grown = now.size() - before.size();
+    if (grown > 0 && caret >= grown && caret <= now.size() &&
+        now.left(caret - grown) == before.left(caret - grown) &&
+        now.mid(caret) == before.mid(caret - grown))
+        return {caret - grown, caret};
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), now.size());
+    while (prefix < shorter && before[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    return {prefix, now.size() - suffix};
 }
 
 } // namespace
@@ -162,6 +240,8 @@ void TfrmTemplate::BuildControls() {
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PixelFont(font(), 13, false));
     setAutoFillBackground(true);
+    // Centred on the screen, the whole frame as the results window is.
+    new CentreOnFirstShow(this);
 
     DescripFld = new QPlainTextEdit(this);
     DescripFld->setObjectName(QStringLiteral("DescripFld"));
@@ -240,8 +320,6 @@ void TfrmTemplate::BuildControls() {
     memoComments->installEventFilter(this);
     lblComments->setBuddy(memoComments);
     memoComments->setAccessibleName(lblComments->text()); // the caption is in another panel
-    connect(memoComments->document(), &QTextDocument::contentsChange, this,
-            [this](int from, int, int added) { notesChangeEnd_ = from + added; });
     connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::LimitNotesLength);
 
     pan1 = MakePanel(this, "pan1", QRect(12, 500, 768, 49), QFrame::Sunken);
@@ -263,10 +341,6 @@ void TfrmTemplate::BuildControls() {
         setTabOrder(previous, next);
         previous = next;
     }
-
-    // Centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmTemplate::FormCreate() {
@@ -296,7 +370,10 @@ void TfrmTemplate::LoadPreviousData() {
             fieldOfValue[restored++] = k - 1;
     ReadNormativeData(StartUpDataPath({dataFolder_, earlierDataFolder_}), restored,
                       [this, &fieldOfValue](int index, const std::string& text) {
-                          Inputs[fieldOfValue[index]]->setText(QString::fromStdString(text));
+                          QLineEdit* field = Inputs[fieldOfValue[index]];
+                          field->setText(QString::fromStdString(text));
+                          // A value longer than the field shows its beginning.
+                          field->setCursorPosition(0);
                       });
     for (int k = 1; k <= 8; ++k) {
         Labels[k - 1]->setVisible(RowShown(k));
@@ -352,7 +429,7 @@ void TfrmTemplate::showEvent(QShowEvent* event) {
 
 void TfrmTemplate::FormShow() {
     if (txtInput1->text().isEmpty()) {
-        txtInput1->setFocus();
+        FocusField(txtInput1);
         return;
     }
     raise();
@@ -360,7 +437,7 @@ void TfrmTemplate::FormShow() {
     const int n = NumNormativeInputs;
     if (n >= 1 && n <= 7) {
         QLineEdit* next = Inputs[n];
-        (next->isVisibleTo(this) ? next : Inputs[n - 1])->setFocus();
+        FocusField(next->isVisibleTo(this) ? next : Inputs[n - 1]);
     }
 }
 
@@ -431,20 +508,32 @@ void TfrmTemplate::LimitNotesLength() {
     if (limitingNotes_)
         return;
     QTextDocument* document = memoComments->document();
-    const int length = document->characterCount() - 1; // without the closing paragraph mark
-    if (length <= MaxNotesLength)
+    // The raw text counts one character per position of the document, line breaks included.
+    const QString now = document->toRawText();
+    if (now.size() <= MaxNotesLength) {
+        notesText_ = now;
         return;
-    // Cut the overflow from the end of what was just inserted (typed, pasted or dropped).
-    const int excess = length - MaxNotesLength;
-    int end = notesChangeEnd_ < 0 ? length : std::min(notesChangeEnd_, length);
-    if (end < excess)
-        end = length;
+    }
+    // The overflow is cut from the end of what was just inserted (typed, pasted or dropped),
+    // wherever the caret stood: what the user wrote earlier is never what gives way.
+    const qsizetype excess = now.size() - MaxNotesLength;
+    auto [start, end] = InsertedSpan(notesText_, now, memoComments->textCursor().position());
+    if (end - start < excess) // only when the earlier text was itself too long
+        start = 0, end = now.size();
+    qsizetype cutFrom = std::max(start, end - excess);
+    // A character made of two UTF-16 units goes whole.
+    if (cutFrom > start && now[cutFrom].isLowSurrogate() && now[cutFrom - 1].isHighSurrogate())
+        --cutFrom;
     QTextCursor cursor(document);
-    cursor.setPosition(end - excess);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(static_cast<int>(cutFrom));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
     limitingNotes_ = true;
+    // One step with the insertion for Undo, which then restores the notes as they were.
+    cursor.joinPreviousEditBlock();
     cursor.removeSelectedText();
+    cursor.endEditBlock();
     limitingNotes_ = false;
+    notesText_ = document->toRawText();
 }
 
 bool TfrmTemplate::InputKeyPress(const QKeyEvent& event) {
@@ -480,11 +569,15 @@ void TfrmTemplate::cmdComputeClick() {
     const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs_);
     if (!outcome.inputs) {
         if (outcome.firstBadField >= 0 && outcome.firstBadField < static_cast<int>(Inputs.size()))
-            Inputs[static_cast<std::size_t>(outcome.firstBadField)]->setFocus();
+            FocusField(Inputs[static_cast<std::size_t>(outcome.firstBadField)]);
         return;
     }
+    // The search for the limits can take a while: the cursor shows that the program works.
+    std::optional<BusyCursor> busy(std::in_place);
+    BoxesWithOrdinaryCursor boxes(dialogs_);
     SaveCurrentData();
-    const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs_);
+    const AnalysisResults results = ComputeAnalysis(*outcome.inputs, boxes);
+    busy.reset();
     const std::vector<std::string> notes = NotesLines();
     if (frmTemplateResults == nullptr)
         return;
@@ -504,7 +597,7 @@ void TfrmTemplate::btnclearDataClick() {
     // An earlier file beside the program would otherwise come back at the next start.
     if (!earlierDataFolder_.isEmpty())
         RemoveNormativeData(NormativeDataPath(earlierDataFolder_));
-    txtInput1->setFocus();
+    FocusField(txtInput1);
 }
 
 void TfrmTemplate::ExitBtnClick() {

@@ -103,8 +103,8 @@ private:
     Dialogs& dialogs_;
     QString dataFolder_;
     QString earlierDataFolder_;
-    // The last change of the notes' text, for cutting an insertion that overfills the box.
-    int notesChangeEnd_ = -1;
+    // The notes' text after the last change, for finding what a change inserted.
+    QString notesText_;
     bool limitingNotes_ = false;
 };
 

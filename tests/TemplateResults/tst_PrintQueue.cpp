@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QThread>
 
 #include <csignal>
@@ -77,6 +78,22 @@ QStringList PdfLines(const QString& pdf) {
     return lines;
 }
 
+// The text of each page, as pdftotext lays it out.
+QStringList PageTexts(const QString& pdf) {
+    QStringList pages =
+        Run(Tool("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"}).output.split('\f');
+    // pdftotext ends every page with a form feed, leaving an empty piece after the last.
+    if (!pages.isEmpty() && pages.back().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QString PageSize(const QString& pdf) {
+    return QRegularExpression("^Page size:\\s+(.*)$", QRegularExpression::MultilineOption)
+        .match(Run(Tool("pdfinfo"), {pdf}).output)
+        .captured(1);
+}
+
 int PageCount(const QString& pdf) {
     const QRegularExpressionMatch match =
         QRegularExpression("^Pages:\\s+(\\d+)", QRegularExpression::MultilineOption)
@@ -124,6 +141,7 @@ private slots:
     void printSelectionSendsOnlyTheSelection();
     void printSelectionWithNothingSelectedSendsNoJob();
     void refusedJobIsReported();
+    void saveAsPdfHasThePagesOfPrintAll();
 
 private:
     QString SpoolFolder() const { return base->filePath("spool"); }
@@ -366,6 +384,42 @@ void PrintQueueTest::refusedJobIsReported() {
     QVERIFY2(error.contains(QueueName) && error.contains("did not accept"), qPrintable(error));
     QVERIFY2(error.contains("not accepting jobs"), qPrintable(error)); // the spooler's reason
     QCOMPARE(SpooledDocuments(), before);
+}
+
+void PrintQueueTest::saveAsPdfHasThePagesOfPrintAll() {
+    // Three pages, a line wider than the paper, and text typed into the box.
+    QStringList report = {"", "GAPSCORE.EXE: saved as a PDF file", ""};
+    for (int i = 1; i <= 200; ++i)
+        report << QStringLiteral(" Line %1 of the report").arg(i, 3, 10, QLatin1Char('0'));
+    report << QString("wide ").repeated(60).trimmed() << "";
+    std::vector<std::string> lines;
+    for (const QString& line : report)
+        lines.push_back(line.toStdString());
+    window->AppendLines(lines);
+    window->memoResults->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->memoResults, "Seen by Dr Kemp");
+
+    const QStringList before = SpooledDocuments();
+    window->mnuPrint->trigger();
+    QStringList added = SpooledDocuments();
+    for (const QString& old : before)
+        added.removeAll(old);
+    QCOMPARE(added.size(), 1);
+    const QString printed = QDir(SpoolFolder()).filePath(added.front());
+
+    const QString saved = base->filePath("home/results.pdf");
+    dialogs->saveFileAnswers.push_back(saved.toStdString());
+    window->mnuSaveAsPdf->trigger();
+    QCOMPARE(dialogs->errors, std::vector<std::string>{});
+    QCOMPARE(dialogs->suggestedFileNames, std::vector<std::string>{"results.pdf"});
+
+    const QStringList printedPages = PageTexts(printed);
+    QVERIFY2(printedPages.size() >= 3, qPrintable(QString::number(printedPages.size())));
+    QCOMPARE(PageTexts(saved), printedPages);
+    QCOMPARE(PageCount(saved), PageCount(printed));
+    QCOMPARE(PageSize(saved), PageSize(printed));
+    QVERIFY(printedPages.back().contains("Seen by Dr Kemp"));
+    CheckJobPrinted(added.front());
 }
 
 QTEST_MAIN(PrintQueueTest)

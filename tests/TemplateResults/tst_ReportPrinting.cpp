@@ -1,6 +1,7 @@
 // Printed reports, rendered into PDF files as a printer would receive them and read back with
 // poppler's pdftotext and pdfinfo: every line in order, on as many pages as needed, in an
 // 8-point fixed-pitch font, wide lines wrapped at the margin.
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -111,6 +112,7 @@ private slots:
     void wideLineWrapsAtTheMargin();
     void printSelectionHasOnlyTheSelection();
     void emptyReportPrintsOneBlankPage();
+    void savedPdfHoldsEveryLineOnItsPages();
 
 private:
     QString Print(const QString& text);
@@ -271,6 +273,30 @@ void ReportPrintingTest::emptyReportPrintsOneBlankPage() {
     const QString pdf = Print(window->TextToPrint(false));
     QCOMPARE(PageCount(pdf), 1);
     QCOMPARE(PageLines(pdf), QList<QStringList>{QStringList{}}); // one page, no text
+}
+
+void ReportPrintingTest::savedPdfHoldsEveryLineOnItsPages() {
+    // Without a printer the pages are those of a new printer: every line, in order, a new
+    // page when one is full.
+    QStringList report;
+    for (int i = 1; i <= 400; ++i)
+        report << QStringLiteral(" Line %1 of the long report").arg(i, 3, 10, QLatin1Char('0'));
+    report << "";
+    window->AppendLines(Utf8(report));
+    const QString pdf = folder->filePath("results.pdf");
+    dialogs->saveFileAnswers.push_back(pdf.toStdString());
+    window->mnuSaveAsPdf->trigger();
+    QCOMPARE(dialogs->errors, std::vector<std::string>{});
+
+    const QList<QStringList> pages = PageLines(pdf);
+    QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
+    QCOMPARE(PageCount(pdf), pages.size());
+    QStringList all;
+    for (const QStringList& page : pages)
+        all << page;
+    QCOMPARE(all, Trimmed(report));
+    for (int p = 1; p + 1 < pages.size(); ++p)
+        QCOMPARE(pages[p].size(), pages[0].size());
 }
 
 QTEST_MAIN(ReportPrintingTest)

@@ -54,6 +54,10 @@ private slots:
     void printWithoutDefaultPrinterSaysSo();
     void f10AndAltPOpenTheMenu();
     void reportColoursFollowTheStyle();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void saveAsPdfOffersResultsPdfAndTheLastName();
+    void saveAsPdfFailureLeavesEarlierFileWhole();
 
 private:
     RecordingDialogs* dialogs = nullptr;
@@ -114,9 +118,11 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus.front()->text(), QStringLiteral("&Printer options..."));
     const QList<QAction*> items = menus.front()->menu()->actions();
-    QCOMPARE(items, (QList<QAction*>{window->mnuPrint, window->mnuPrintSelection}));
+    QCOMPARE(items,
+             (QList<QAction*>{window->mnuPrint, window->mnuPrintSelection, window->mnuSaveAsPdf}));
     QCOMPARE(window->mnuPrint->text(), QStringLiteral("Print &All"));
     QCOMPARE(window->mnuPrintSelection->text(), QStringLiteral("Print &Selection"));
+    QCOMPARE(window->mnuSaveAsPdf->text(), QStringLiteral("Save as &PDF..."));
 }
 
 void ResultsWindowTest::shownWithReturnFocusedAndTabOrder() {
@@ -443,6 +449,90 @@ void ResultsWindowTest::reportColoursFollowTheStyle() {
     // The selection stays visible when the box loses the focus.
     QCOMPARE(shown.color(QPalette::Inactive, QPalette::Highlight),
              shown.color(QPalette::Active, QPalette::Highlight));
+}
+
+void ResultsWindowTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Qt::Key>("key");
+    for (const char* button : {"cmdSaveOutput", "cmdClearResults", "cmdReturn", "cmdExit"}) {
+        QTest::addRow("%s, Return", button) << QString::fromLatin1(button) << Qt::Key_Return;
+        QTest::addRow("%s, keypad Enter", button) << QString::fromLatin1(button) << Qt::Key_Enter;
+    }
+}
+
+void ResultsWindowTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(Qt::Key, key);
+    QWidget worksheet;
+    window->SetWorksheet(&worksheet);
+    window->AppendLines(ThreeLines);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* focused = window->findChild<QPushButton*>(button);
+    QVERIFY(focused);
+
+    focused->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused, Qt::Key_Escape); // presses nothing
+    QVERIFY(dialogs->suggestedFileNames.empty() && dialogs->confirmations.empty());
+    QCOMPARE(window->ResultLineCount(), int(ThreeLines.size()));
+    QVERIFY(window->isVisible());
+
+    QTest::keyClick(focused, key);
+    if (focused == window->cmdSaveOutput)
+        QCOMPARE(dialogs->suggestedFileNames, std::vector<std::string>{"results.txt"});
+    else if (focused == window->cmdClearResults)
+        QCOMPARE(window->ResultLineCount(), 0);
+    else if (focused == window->cmdReturn)
+        QVERIFY(!window->isVisible() && worksheet.isVisible());
+    else
+        QCOMPARE(dialogs->confirmations, std::vector<std::string>{"Exit from program?"});
+}
+
+void ResultsWindowTest::saveAsPdfOffersResultsPdfAndTheLastName() {
+    window->AppendLines(ThreeLines);
+    QDir::setCurrent(folder->path()); // where a relative "results.pdf" would land
+    window->mnuSaveAsPdf->trigger();  // cancelled: nothing written
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{});
+    const std::string chosen = folder->filePath("case 12.pdf").toStdString();
+    dialogs->saveFileAnswers = {chosen, std::nullopt};
+    window->mnuSaveAsPdf->trigger();
+    window->mnuSaveAsPdf->trigger();
+    QCOMPARE(dialogs->suggestedFileNames,
+             (std::vector<std::string>{"results.pdf", "results.pdf", chosen}));
+    QVERIFY(dialogs->errors.empty());
+    QVERIFY(ReadBytes(QString::fromStdString(chosen)).startsWith("%PDF-"));
+    // The text report's name is its own.
+    QCOMPARE(window->SaveFileName(), QStringLiteral("results.txt"));
+}
+
+void ResultsWindowTest::saveAsPdfFailureLeavesEarlierFileWhole() {
+    const QString path = folder->filePath("results.pdf");
+    const QByteArray earlier = "%PDF-1.4 an earlier report";
+    WriteBytes(path, earlier);
+    window->AppendLines(std::vector<std::string>(200, std::string(60, 'r')));
+    dialogs->saveFileAnswers.push_back(path.toStdString());
+    {
+        // No more than 1 kB may be written, as on a disk that fills up during the save.
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.active);
+        window->mnuSaveAsPdf->trigger();
+    }
+    QCOMPARE(dialogs->errors.size(), size_t(1));
+    const QString error = QString::fromStdString(dialogs->errors.front());
+    QVERIFY2(error.startsWith("The results could not be saved to \"" + path + "\": "),
+             qPrintable(error));
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"results.pdf"});
+
+    // Pages made, but the file cannot be put in place: a "folder" that is a file.
+    const QString beyond = path + "/results.pdf";
+    dialogs->saveFileAnswers.push_back(beyond.toStdString());
+    window->mnuSaveAsPdf->trigger();
+    QCOMPARE(dialogs->errors.size(), size_t(2));
+    const QString second = QString::fromStdString(dialogs->errors.back());
+    QVERIFY2(second.contains(beyond) && second.contains("Not a directory"), qPrintable(second));
+    QCOMPARE(ReadBytes(path), earlier);
 }
 
 QTEST_MAIN(ResultsWindowTest)

@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
@@ -73,6 +76,7 @@ void Press(QWidget* widget, const QString& token) {
         {"<Home>", Qt::Key_Home, "", Qt::NoModifier},
         {"<Shift>", Qt::Key_Shift, "", Qt::NoModifier},
         {"<CtrlV>", Qt::Key_V, "\x16", Qt::ControlModifier},
+        {"<CtrlZ>", Qt::Key_Z, "\x1a", Qt::ControlModifier},
         {"<CtrlB>", Qt::Key_B, "\x02", Qt::ControlModifier},
         {"<CtrlQ>", Qt::Key_Q, "\x11", Qt::ControlModifier},
         {"<CtrlS>", Qt::Key_S, "\x13", Qt::ControlModifier},
@@ -278,12 +282,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(userFolder.filePath(QStringLiteral("gapscore.txt"))));
     }
 
+    void startWithADataFileThatIsNoOrdinaryFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words"); // in the message, after the path
+        QTest::newRow("a pipe") << "fifo"
+                                << "not an ordinary file";
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "not an ordinary file";
+        QTest::newRow("one byte over 1 MiB") << "large"
+                                             << "larger than 1048576 bytes";
+    }
+    void startWithADataFileThatIsNoOrdinaryFile() {
+        // A pipe with no writer, or an endless device, would hold start-up for ever; the
+        // ctest time limit catches a hang.
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        if (kind == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(dataPath_).constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dataPath_));
+        else
+            WriteBytes(dataPath_, QByteArray("1 2 3 4 5 6 ").leftJustified(1024 * 1024 + 1, ' '));
+        Program program(folder_->path());
+        QCOMPARE(program.dialogs.errors.size(), 1u);
+        const QString error = QString::fromStdString(program.dialogs.errors[0]);
+        QVERIFY2(error.startsWith(QStringLiteral("The normative data could not be read from ") +
+                                  dataPath_ + QStringLiteral(": ")) &&
+                     error.contains(words),
+                 qPrintable(error));
+        QVERIFY(program.Show());
+        QCOMPARE(program.FieldTexts(), QStringList(8, QString()));
+        QCOMPARE(QApplication::focusWidget(), program.worksheet->txtInput1);
+    }
+
+    void aDataFileOfExactly1MiBIsRead() {
+        WriteBytes(dataPath_, QByteArray("1 2 3 4 5 6 ").leftJustified(1024 * 1024, ' '));
+        Program program(folder_->path());
+        QVERIFY(program.dialogs.errors.empty());
+        QCOMPARE(program.FieldTexts(), QStringList({"1", "2", "3", "4", "5", "6", "", ""}));
+    }
+
     void windowLayout() {
         Program program(folder_->path());
         QVERIFY(program.Show());
         TfrmTemplate& w = *program.worksheet;
         QCOMPARE(w.windowTitle(), QString::fromStdString(ProgramTitle));
         QCOMPARE(w.size(), QSize(792, 573));
+        // The whole frame in the middle of the screen, as the results window is.
+        const QPoint screenCentre = w.screen()->availableGeometry().center();
+        QVERIFY((w.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -365,20 +412,64 @@ private slots:
         QVERIFY(program.dialogs.warnings.empty());
     }
 
-    void noButtonReactsToEnterOrEscape() {
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Qt::Key>("key");
+        for (const char* button : {"cmdCompute", "btnclearData", "ExitBtn"}) {
+            QTest::addRow("%s, Return", button) << QString::fromLatin1(button) << Qt::Key_Return;
+            QTest::addRow("%s, keypad Enter", button)
+                << QString::fromLatin1(button) << Qt::Key_Enter;
+        }
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(Qt::Key, key);
+        WriteBytes(dataPath_, "100 15 50 10 .6 30 85 62 ");
         Program program(folder_->path());
         QVERIFY(program.Show());
-        for (QPushButton* button : {program.worksheet->cmdCompute, program.worksheet->btnclearData,
-                                    program.worksheet->ExitBtn}) {
-            button->setFocus();
-            for (const char* key : {"<Return>", "<Escape>"})
-                Press(button, QString::fromLatin1(key));
+        TfrmTemplate& w = *program.worksheet;
+        auto* focused = w.findChild<QPushButton*>(button);
+        QVERIFY(focused);
+
+        // Escape presses nothing; Enter in a field presses no button either.
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        Press(w.txtInput7, QStringLiteral("<Return>"));
+        QVERIFY(program.dialogs.warnings.empty() && program.dialogs.confirmations.empty());
+        QCOMPARE(program.FieldTexts(), QStringList({"100", "15", "50", "10", "0.6", "30", "", ""}));
+
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, key);
+        if (focused == w.cmdCompute) // the empty seventh field is refused
+            QCOMPARE(program.dialogs.warnings.size(), 1u);
+        else if (focused == w.btnclearData)
+            QCOMPARE(program.FieldTexts(), QStringList(8, QString()));
+        else
+            QCOMPARE(Strings(program.dialogs.confirmations), QStringList{"Exit from program?"});
+    }
+
+    void tabIntoAFieldSelectsItsText() {
+        WriteBytes(dataPath_, "100 15 50 10 .6 30 85 62 ");
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        program.worksheet->txtInput1->setFocus(Qt::MouseFocusReason);
+        for (int k = 1; k < 6; ++k) {
+            Press(QApplication::focusWidget(), QStringLiteral("<Tab>"));
+            QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs[k]);
+            QCOMPARE(program.worksheet->Inputs[k]->selectedText(),
+                     program.worksheet->Inputs[k]->text());
         }
-        // Enter in a field is no Compute either.
-        Press(program.worksheet->txtInput1, QStringLiteral("<Return>"));
-        QVERIFY(program.dialogs.warnings.empty());
-        QVERIFY(program.dialogs.confirmations.empty());
-        QVERIFY(program.worksheet->isVisible());
+        // The next digit replaces the value.
+        Press(program.worksheet->txtInput6, QStringLiteral("7"));
+        QCOMPARE(program.worksheet->txtInput6->text(), QStringLiteral("7"));
+    }
+
+    void aLongRestoredValueShowsItsBeginning() {
+        WriteBytes(dataPath_, "1234567 15 50 10 .6 30 ");
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        QCOMPARE(program.worksheet->txtInput1->text(), QStringLiteral("1.23457E6"));
+        QCOMPARE(program.worksheet->txtInput1->cursorPosition(), 0);
     }
 
     // --- keystroke rules ------------------------------------------------------------------
@@ -544,18 +635,70 @@ private slots:
         PressAll(notes, Characters(typed));
         QCOMPARE(notes->toPlainText(), QString(250, QLatin1Char('x')));
 
-        // A paste into the middle keeps what stood after the caret and as much as fits.
-        notes->clear();
-        PressAll(notes,
-                 Characters(QString(100, QLatin1Char('a')) + QString(100, QLatin1Char('c'))));
+        // A character typed at the start of a full box is the one that gives way.
         QTextCursor caret = notes->textCursor();
-        caret.setPosition(100);
+        caret.setPosition(0);
         notes->setTextCursor(caret);
-        QApplication::clipboard()->setText(QString(300, QLatin1Char('b')));
-        Press(notes, QStringLiteral("<CtrlV>"));
-        QCOMPARE(notes->toPlainText(), QString(100, QLatin1Char('a')) +
-                                           QString(50, QLatin1Char('b')) +
-                                           QString(100, QLatin1Char('c')));
+        Press(notes, QStringLiteral("Z"));
+        QCOMPARE(notes->toPlainText(), QString(250, QLatin1Char('x')));
+    }
+
+    void aPasteIsCutNeverTheEarlierNotes_data() {
+        QTest::addColumn<QString>("notes"); // typed before the paste
+        QTest::addColumn<int>("from");      // the caret, or the start of the selection
+        QTest::addColumn<int>("to");        // the end of the selection
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("result");
+
+        const auto run = [](int n, char c) { return QString(n, QLatin1Char(c)); };
+        const QString pasted = run(244, 'x') + "Y";
+        QTest::newRow("at the start of a note")
+            << "IMPORTANT NOTE" << 0 << 0 << pasted << run(236, 'x') + "IMPORTANT NOTE";
+        QTest::newRow("in the middle")
+            << run(100, 'a') + run(100, 'c') << 100 << 100 << run(300, 'b')
+            << run(100, 'a') + run(50, 'b') + run(100, 'c');
+        QTest::newRow("at the end")
+            << run(240, 'n') << 240 << 240 << "0123456789AB" << run(240, 'n') + "0123456789";
+        QTest::newRow("over a selection")
+            << run(121, 'a') + "THIS" + run(121, 'b') << 121 << 125 << "0123456789"
+            << run(121, 'a') + "01234567" + run(121, 'b');
+        QTest::newRow("into a run of the same letter")
+            << run(120, 'x') + "|" + run(120, 'x') << 60 << 60 << run(20, 'x') + "END"
+            << run(60, 'x') + run(9, 'x') + run(60, 'x') + "|" + run(120, 'x');
+        QTest::newRow("a character of two units goes whole")
+            << run(249, 'a') << 0 << 0 << QString::fromUtf8("\xf0\x9f\x98\x80") << run(249, 'a');
+        QTest::newRow("on a second line")
+            << "first line\n" + run(200, 's') << 0 << 0 << run(100, 'p')
+            << run(39, 'p') + "first line\n" + run(200, 's');
+    }
+    void aPasteIsCutNeverTheEarlierNotes() {
+        QFETCH(QString, notes);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, result);
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        QPlainTextEdit* box = program.worksheet->memoComments;
+        box->setFocus(Qt::TabFocusReason);
+        const QStringList lines = notes.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                Press(box, QStringLiteral("<Return>"));
+            PressAll(box, Characters(lines[i]));
+        }
+        QCOMPARE(box->toPlainText(), notes);
+        QTextCursor caret = box->textCursor();
+        caret.setPosition(from);
+        caret.setPosition(to, QTextCursor::KeepAnchor);
+        box->setTextCursor(caret);
+        QApplication::clipboard()->setText(clipboard);
+        Press(box, QStringLiteral("<CtrlV>"));
+        QCOMPARE(box->toPlainText(), result);
+        QVERIFY(box->toPlainText().size() <= 250);
+        // Undo takes the paste back whole, and with it the cut.
+        Press(box, QStringLiteral("<CtrlZ>"));
+        QCOMPARE(box->toPlainText(), notes);
     }
 
     void notesLinesAreTheDisplayedRows() {
@@ -645,6 +788,49 @@ private slots:
         QCOMPARE(program.ResultLines(), ExampleReport + QStringList{Separator} + ExampleReport);
     }
 
+    void theNextScoreTypedAfterReturnReplacesTheLastOne() {
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        TfrmTemplate& w = *program.worksheet;
+        program.TypeFields(ExampleFields);
+        QCoreApplication::processEvents(); // as between a user's keystrokes
+        program.Compute();
+        QVERIFY(program.results->isVisible());
+
+        // Back by the keyboard, as a user who reads the report and presses Enter.
+        program.results->cmdReturn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(program.results->cmdReturn, Qt::Key_Return);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), w.txtInput7);
+        QCOMPARE(w.txtInput7->selectedText(), QStringLiteral("80"));
+        Press(w.txtInput7, QStringLiteral("9"));
+        Press(w.txtInput7, QStringLiteral("1"));
+        QCOMPARE(w.txtInput7->text(), QStringLiteral("91"));
+
+        program.Compute();
+        QVERIFY(program.dialogs.warnings.empty());
+        QCOMPARE(program.ResultLines().filter(QStringLiteral("test score on Test X=")),
+                 QStringList({" Individual's test score on Test X= 80",
+                              " Individual's test score on Test X= 91"}));
+    }
+
+    void computeLeavesNoBusyCursorBehind() {
+        // The analysis refuses a sample size it cannot count, after the busy cursor is up.
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        const QStringList fields{"100", "15", "100", "15", "0.6", "9999999999", "80", "104"};
+        for (int k = 0; k < 8; ++k)
+            program.worksheet->Inputs[k]->setText(fields[k]);
+        program.Compute();
+        QCOMPARE(program.dialogs.errors.size(), 1u);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        program.worksheet->txtInput6->setText(QStringLiteral("30"));
+        program.Compute();
+        QVERIFY(program.results->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     void restartFindsTheControlSample() {
         {
             Program program(folder_->path());
@@ -701,6 +887,8 @@ private slots:
         program.Compute();
         QCOMPARE(Strings(program.dialogs.warnings), QStringList{warning});
         QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs[focused - 1]);
+        // The refused text is selected, so that the correction typed replaces it.
+        QCOMPARE(program.worksheet->Inputs[focused - 1]->selectedText(), fields[focused - 1]);
         QVERIFY(program.worksheet->isVisible());
         QVERIFY(!program.results->isVisible());
         QCOMPARE(program.results->ResultLineCount(), 0);
