@@ -33,7 +33,6 @@ const std::vector<BatchRow>& TypicalRows() {
         for (std::size_t i = 0; i < result.size(); ++i) {
             const double zX = zScore(generator);
             const double zY = zX + discrepancy(generator);
-            result[i].id = "case " + std::to_string(i + 1);
             result[i].inputs = {"100",
                                 "15",
                                 "50",
@@ -42,6 +41,9 @@ const std::vector<BatchRow>& TypicalRows() {
                                 std::to_string(sampleSize(generator)),
                                 Decimals(100 + 15 * zX, 1),
                                 Decimals(50 + 10 * zY, 1)};
+            result[i].cells = {"case " + std::to_string(i + 1)};
+            result[i].cells.insert(result[i].cells.end(), result[i].inputs.begin(),
+                                   result[i].inputs.end());
         }
         return result;
     }();
@@ -73,23 +75,30 @@ BENCHMARK(TypicalRowsOnThreads)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// The reading, mapping and writing of the same table, without the analysis.
 void CsvReadAndWriteOnly(benchmark::State& state) {
     const auto& rows = TypicalRows();
-    std::vector<RowOutcome> outcomes(rows.size());
-    for (auto& outcome : outcomes)
-        outcome.values = std::array<double, 8>{-1.3333333333333333,
-                                               0.26666666666666666,
-                                               -1.7597653,
-                                               0.044497,
-                                               0.088994,
-                                               4.4497,
-                                               0.9041,
-                                               11.479};
-    const std::string input = FormatBatchOutput(rows, outcomes, false);
+    RowOutcome outcome;
+    outcome.values = std::array<double, 8>{-1.3333333333333333,
+                                           0.26666666666666666,
+                                           -1.7597653,
+                                           0.044497,
+                                           0.088994,
+                                           4.4497,
+                                           0.9041,
+                                           11.479};
+    std::vector<std::string> header{"id"};
+    for (const auto name : BatchInputColumns())
+        header.emplace_back(name);
+    std::string input = CsvLine(header);
+    for (const auto& row : rows)
+        input += CsvLine(row.cells);
     for (auto _ : state) {
         const CsvTable table = ParseCsv(input);
-        const std::string output =
-            FormatBatchOutput(MapBatchRows(table, std::nullopt), outcomes, false);
+        const BatchLayout layout = MakeBatchLayout(table.records.at(0), std::nullopt, false);
+        std::string output = FormatHeaderLine(layout);
+        for (const auto& row : MapBatchRows(table, std::nullopt))
+            output += FormatBatchLine(layout, row, outcome);
         benchmark::DoNotOptimize(output.data());
     }
     state.counters["rows_per_second"] = benchmark::Counter(

@@ -3,6 +3,7 @@
 // not depend on the number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,18 +166,26 @@ TEST(BatchAnalysis, MessagesBecomeOneLineWithTheirWords) {
 
 TEST(BatchAnalysis, ControlsFormOnASemicolonFileWithByteOrderMark) {
     const Outcome run = RunOn(Fixtures + "/scores_semicolon_bom.csv", "100,15,100,15,0.6,30");
-    EXPECT_EQ(run.status, BatchSomeRowsFailed);
-    EXPECT_TRUE(run.output.starts_with("\xEF\xBB\xBFid,mean_x,")) << run.output;
+    EXPECT_EQ(run.status, BatchAllRowsSucceeded) << run.messages;
+    // The input's columns in their places, the control values, then the results; semicolons
+    // and decimal commas as in the input.
+    EXPECT_TRUE(run.output.starts_with("\xEF\xBB\xBFscore_y;ID;score_x;mean_x;sd_x;mean_y;sd_y;r;n;"
+                                       "z_x;"))
+        << run.output;
     ASSERT_EQ(run.records.size(), 4u);
-    EXPECT_EQ(Inputs(run.records[1]),
-              (std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "30", "80", "104"}));
-    EXPECT_EQ(run.records[1][0], "worked example");
-    EXPECT_EQ(Rounded(run.records[1]), WorkedExample);
-    EXPECT_EQ(run.records[2][0], "quoted; semicolon");
-    EXPECT_EQ(Rounded(run.records[2])[5], "50.000");
-    EXPECT_EQ(
-        run.records[3][17],
-        "INPUT ERROR; (  Individual's test score on Test X:  1,5  ); Enter numeric data only.");
+    std::vector<std::string> first = run.records[1];
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 9),
+              (std::vector<std::string>{"104", "worked example", "80", "100", "15", "100", "15",
+                                        "0,6", "30"}));
+    for (auto& cell : first)
+        std::replace(cell.begin(), cell.end(), ',', '.');
+    EXPECT_EQ(Rounded(first), WorkedExample);
+    EXPECT_EQ(run.records[2][1], "quoted; semicolon");
+    // "1,5" is 1.5 in a semicolon-separated file.
+    EXPECT_EQ(run.records[3][2], "1,5");
+    std::string zX = run.records[3][9];
+    std::replace(zX.begin(), zX.end(), ',', '.');
+    EXPECT_EQ(std::stod(zX), static_cast<double>((1.5L - 100) / 15));
 
     // A control sample that the worksheet would refuse stops the batch before any row.
     const Outcome refused = RunOn(Fixtures + "/scores_semicolon_bom.csv", "100,15,100,15,0.6,2");

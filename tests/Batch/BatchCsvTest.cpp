@@ -97,10 +97,10 @@ TEST(BatchCsv, QuotesOutputFieldsOnlyWhereNeededAndReadsThemBack) {
         "trail\t",
         "",
         "INPUT ERROR; (  Standard deviation for the normative sample on Test X:  0.000  )"};
-    const std::string text = CsvRecord({"h"}) + [&] {
+    const std::string text = CsvLine({"h"}) + [&] {
         std::string rows;
         for (const auto& field : tricky)
-            rows += CsvRecord({field, "end"});
+            rows += CsvLine({field, "end"});
         return rows;
     }();
     const CsvTable table = ParseCsv(text);

@@ -75,7 +75,7 @@ TEST(BatchProgram, ExitStatusSaysWhetherEveryRowWasAnalysed) {
     EXPECT_EQ(good.out, "");
     EXPECT_EQ(good.err, "");
     EXPECT_EQ(Contents(output), InProcess(input.string(), "-100,15,-100,15,-0.6,30"));
-    EXPECT_NE(Contents(output).find("\r\nA,-100,15,-100,15,-0.6,30,80,104,"), std::string::npos);
+    EXPECT_NE(Contents(output).find("\r\nA,80,104,-100,15,-100,15,-0.6,30,"), std::string::npos);
     std::filesystem::remove(input);
     std::filesystem::remove(output);
 
