@@ -1,11 +1,10 @@
 #include "Metrics_Papers/WholeFileSave.h"
 
 #include <csignal>
-#include <mutex>
 
 void IgnoreFileSizeSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+    // Set before every save (a plain system call), not once: whatever changed it since.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 WholeFileWriter::WholeFileWriter(const QString& path) : file_(path) {}

@@ -12,7 +12,7 @@
 #include <QString>
 
 // Makes a write beyond the process's file size limit fail with "File too large" instead of
-// ending the process by SIGXFSZ (whose default action kills it). Process-wide; idempotent.
+// ending the process by SIGXFSZ (whose default action kills it). Process-wide.
 void IgnoreFileSizeSignal();
 
 // A whole-or-nothing save written in pieces: Open, Write as often as needed, Commit. Without
