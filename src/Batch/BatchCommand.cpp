@@ -85,19 +85,36 @@ private:
     std::optional<std::size_t> size_;
 };
 
-// The output table: a file saved whole or not at all, or a stream, fed in pieces.
+// The output table, fed in pieces: a file saved whole or not at all; a character device or
+// a named pipe (/dev/stdout, /dev/null, a FIFO) written as it comes; or a stream.
 class Output {
 public:
     Output(const std::optional<std::string>& path, std::ostream& stream) : stream_(stream) {
         IgnoreFileSizeSignal(); // a file size limit makes the write fail, not the process die
-        if (path && *path != StandardStreamName) {
-            name_ = Quoted(*path);
-            file_.emplace(QFile::decodeName(path->c_str()));
-            if (!file_->Open())
-                throw BatchFileError("cannot write " + name_ + ": " +
-                                     file_->Reason().toStdString());
+        if (!path || *path == StandardStreamName)
+            return;
+        name_ = Quoted(*path);
+        struct stat status {};
+        if (::stat(path->c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+            !S_ISDIR(status.st_mode)) {
+            if (S_ISBLK(status.st_mode))
+                throw BatchFileError("cannot write " + name_ + ": it is a disk device");
+            device_ = ::open(path->c_str(), O_WRONLY | O_CLOEXEC);
+            if (device_ < 0)
+                throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
+            return;
         }
+        file_.emplace(QFile::decodeName(path->c_str()));
+        if (!file_->Open())
+            throw BatchFileError("cannot write " + name_ + ": " + file_->Reason().toStdString());
     }
+    ~Output() {
+        if (device_ >= 0)
+            ::close(device_);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
     void Append(const std::string& text) {
         buffer_ += text;
         if (buffer_.size() >= OutputChunkBytes)
@@ -112,7 +129,17 @@ public:
 
 private:
     void Flush() {
-        if (file_) {
+        if (device_ >= 0) {
+            for (std::size_t done = 0; done < buffer_.size();) {
+                const ssize_t written =
+                    ::write(device_, buffer_.data() + done, buffer_.size() - done);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
+                done += static_cast<std::size_t>(written);
+            }
+        } else if (file_) {
             if (!file_->Write(buffer_.data(), static_cast<qint64>(buffer_.size())))
                 Failed(file_->Reason().toStdString());
         } else {
@@ -132,6 +159,7 @@ private:
 
     std::ostream& stream_;
     std::optional<WholeFileWriter> file_;
+    int device_ = -1;
     std::string name_;
     std::string buffer_;
 };

@@ -1,5 +1,8 @@
 #include "Metrics_Papers/WholeFileSave.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <csignal>
 
 void IgnoreFileSizeSignal() {
@@ -11,6 +14,15 @@ WholeFileWriter::WholeFileWriter(const QString& path) : file_(path) {}
 
 bool WholeFileWriter::Open() {
     IgnoreFileSizeSignal();
+    // Only a regular file is replaced: the rename at the end would put a plain file in the
+    // place of a device such as /dev/null, or of a named pipe.
+    struct stat status {};
+    if (::stat(QFile::encodeName(file_.fileName()).constData(), &status) == 0 &&
+        !S_ISREG(status.st_mode)) {
+        reason_ = S_ISDIR(status.st_mode) ? QStringLiteral("it is a folder")
+                                          : QStringLiteral("it is not a regular file");
+        return false;
+    }
     // Unbuffered, and every write checked: QSaveFile in Qt 6.4 commits a file whose buffered
     // data did not all reach the disk (a full disk, a file size limit), which would replace
     // the earlier file with a cut one. QSaveFile itself follows a symbolic link to its target

@@ -4,7 +4,8 @@
 // a symbolic link, so the link stays a link), which replaces the file only once every byte is
 // down. An existing file keeps its permissions; a new one gets the user's umask. A write that
 // fails (a full disk, a file size limit) leaves the earlier file as it was and no temporary
-// file behind.
+// file behind. Only a regular file (or a new one) is written: a folder, a device or a named
+// pipe of that name is refused.
 #pragma once
 
 #include <QByteArray>

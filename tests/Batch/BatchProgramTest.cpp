@@ -120,6 +120,10 @@ TEST(BatchProgram, ReadsStandardInputAndWritesStandardOutputForADash) {
     const ProgramRun named("--batch '" + file + "'");
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(named.out, InProcess(file, std::nullopt));
+    // /dev/stdout names standard output too.
+    const ProgramRun device("--batch '" + file + "' --output /dev/stdout");
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.out, named.out);
     for (const std::string& input : {"<'" + file + "'", "cat '" + file + "'"}) {
         const ProgramRun dashes("--batch - --output -", input);
         EXPECT_EQ(dashes.status, 0) << input << dashes.err;

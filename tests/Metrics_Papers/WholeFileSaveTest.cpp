@@ -88,6 +88,20 @@ TEST(WholeFileSave, WritesThroughASymbolicLinkAndKeepsPermissions) {
               (std::set<std::string>{"link.csv", "target.csv", "private.csv", "new.csv"}));
 }
 
+TEST(WholeFileSave, ReplacesOnlyARegularFile) {
+    // A rename would put a plain file in the place of a named pipe (or of /dev/null).
+    const Folder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder");
+    QString reason;
+    EXPECT_FALSE(Save(folder / "pipe", "new\n", reason));
+    EXPECT_EQ(reason.toStdString(), "it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_FALSE(Save(folder / "folder", "new\n", reason));
+    EXPECT_EQ(reason.toStdString(), "it is a folder");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"pipe", "folder"}));
+}
+
 TEST(WholeFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheEarlierFileWhole) {
     const Folder folder;
     const std::string earlier(3000, 'e');
