@@ -1,14 +1,22 @@
-// Rows per second of the batch mode: 10,000 typical individuals (n from 10 to 200, r from 0
-// to 0.9, discrepancies between the two z scores up to 4 SD) through the worksheet's
-// analysis, on one thread and on two. The CSV reading and writing of the same table is
-// measured beside it to show that the analysis is what costs.
+// Rows per second of the batch mode, and its memory. 10,000 typical individuals (n from 10 to
+// 200, r from 0 to 0.9, discrepancies between the two z scores up to 4 SD) through the
+// worksheet's analysis, on one thread and on two. The CSV reading and writing of the same table
+// is measured beside it to show that the analysis is what costs, and 1,000,000 checked rows
+// stream through the batch command in constant memory.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "Batch/BatchAnalysis.h"
+#include "Batch/BatchCommand.h"
 #include "Batch/BatchRun.h"
 
 namespace {
@@ -105,6 +113,44 @@ void CsvReadAndWriteOnly(benchmark::State& state) {
         static_cast<double>(rows.size() * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(CsvReadAndWriteOnly)->Unit(benchmark::kMillisecond);
+
+// 1,000,000 rows streamed from a file to a file by the batch command, with the worksheet's
+// checks on every row: each row is refused by the sample-size check (n = 2), so the rows cost
+// what the reading, checking, ordering and writing cost, and not the limit search (whose time
+// per row analysis_bench and TypicalRowsOnThreads measure). peak_rss_mb is the process's peak
+// resident memory so far: it stays flat however many rows stream through.
+void MillionCheckedRowsStreamed(benchmark::State& state) {
+    constexpr std::size_t rowCount = 1000000;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("gapscore-batch-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto input = folder / "million.csv";
+    {
+        std::ofstream file(input, std::ios::binary);
+        file << "id,clinician,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\r\n";
+        for (std::size_t i = 0; i < rowCount; ++i)
+            file << "case " << i << ",Dr. A,100,15,100,15,0.6,2,80,104\r\n";
+    }
+    BatchOptions options;
+    options.inputPath = input.string();
+    options.outputPath = (folder / "results.csv").string();
+    options.threads = static_cast<unsigned>(state.range(0));
+    std::ostringstream out, messages;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunBatch(options, AnalyseRow, out, messages));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(rowCount * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(MillionCheckedRowsStreamed)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
