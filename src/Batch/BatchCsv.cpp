@@ -90,8 +90,7 @@ void CheckIsText(std::string_view head) {
         throw BatchFileError("it is an Office file of the older kind, such as an .xls workbook" +
                              std::string(exportAsCsv));
     if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
-        throw BatchFileError("it is UTF-16 text (\"Unicode text\")" + std::string(exportAsCsv) +
-                             " (UTF-8)");
+        throw BatchFileError("it is UTF-16 text (\"Unicode text\")" + std::string(exportAsCsv));
     // Text has no NUL bytes and few control characters besides tab, line feed, carriage return
     // and form feed.
     const auto controls = std::count_if(head.begin(), head.end(), [](char c) {

@@ -375,3 +375,20 @@ TEST(BatchAnalysis, FarTailLimitsAreOrderedAndAccurate) {
     EXPECT_EQ(run.records[2][16], "0");
     EXPECT_EQ(run.records[3][11], "0");
 }
+
+TEST(BatchAnalysis, ADecimalCommaInACommaSeparatedFileIsRefusedWithAHint) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("gapscore-batch-comma-" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n"
+                                             "A,100,15,100,15,\"0,6\",30,80,104\n";
+    const Outcome run = RunOn(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.status, BatchSomeRowsFailed);
+    ASSERT_EQ(run.records.size(), 2u);
+    const std::string& error = run.records[1][17];
+    EXPECT_TRUE(error.starts_with("INPUT ERROR; (  Correlation")) << error;
+    EXPECT_TRUE(error.ends_with("Enter numeric data only. (in a file with \",\" between the cells "
+                                "the decimal point is \".\"; a decimal comma needs \";\" between "
+                                "the cells)"))
+        << error;
+}

@@ -249,3 +249,27 @@ TEST(BatchRun, CommandWritesTheTableAndTellsTheOutcomeByItsExitStatus) {
         EXPECT_EQ(caseOut.str(), "");
     }
 }
+
+TEST(BatchRun, AnInputThatBreaksOffLateLeavesTheEarlierOutputWhole) {
+    TempFolder folder;
+    std::string text = "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "r" + std::to_string(i) + ",1,1,1,1,0,3,2,0\n";
+    text += "late\"quote,1,1,1,1,0,3,2,0\n";
+    const std::string input = folder.File("in.csv", text);
+    const std::string output = folder.File("out.csv", "earlier results\n");
+    std::ostringstream out, messages;
+    EXPECT_EQ(RunBatch({input, output, {}, 2, false}, StandInAnalysis, out, messages),
+              BatchFileUnusable);
+    EXPECT_EQ(messages.str(), "gapscore --batch: '" + input +
+                                  "': row 3002: a quote is misplaced (a quoted field must be "
+                                  "closed by a quote followed by the delimiter or the end of the "
+                                  "line, and quotes inside it must be doubled)\n");
+    EXPECT_EQ(Contents(output), "earlier results\n");
+    EXPECT_EQ(Contents(input), text);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(input).parent_path()))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
