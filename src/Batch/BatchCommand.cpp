@@ -278,9 +278,13 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
             BatchProgress progress;
             if (options.showProgress)
                 progress = [&](std::size_t done) {
+                    // The part of a regular file done: the rows done times the bytes per row
+                    // read so far (the reader runs ahead of the rows done).
                     std::optional<double> fraction;
-                    if (input.Size() && *input.Size() > 0)
-                        fraction = static_cast<double>(reader->BytesRead()) /
+                    if (input.Size() && *input.Size() > 0 && reader->RowsParsed() > 0)
+                        fraction = static_cast<double>(done + 1) *
+                                   static_cast<double>(reader->BytesRead()) /
+                                   static_cast<double>(reader->RowsParsed()) /
                                    static_cast<double>(*input.Size());
                     progressLine.Show(done, fraction);
                 };

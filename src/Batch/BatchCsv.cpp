@@ -217,6 +217,10 @@ CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
 
 CsvReader::~CsvReader() = default;
 
+std::size_t CsvReader::RowsParsed() const {
+    return state_ ? state_->collector.recordsEnded : 0;
+}
+
 std::size_t CsvReader::Fill(char* buffer, std::size_t size) {
     const std::size_t got = source_(buffer, size);
     bytesRead_ += got;

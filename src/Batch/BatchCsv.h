@@ -59,8 +59,10 @@ public:
     // The next data row, or nothing at the end of the table.
     std::optional<CsvRecord> Next();
 
-    // The bytes taken from the source so far (for an estimate of the progress).
+    // The bytes taken from the source so far, and the rows (the header included) found in
+    // them, for an estimate of the progress.
     std::size_t BytesRead() const { return bytesRead_; }
+    std::size_t RowsParsed() const;
 
 private:
     struct State;
