@@ -111,7 +111,9 @@ TEST(BatchProgram, HelpDescribesTheBatchModeWithATwoRowExample) {
                              "      id,score_x,score_y\n"
                              "      \"Case 12, first assessment\",80,104\n"
                              "      Case 13,95,91\n",
-                             "Exit status: 0 every row analysed, 3 some rows not, 2"})
+                             "Exit status: 0 every row analysed, 3 some rows not, 2",
+                             "--excel  begins the output with a UTF-8 byte-order mark",
+                             "\"-\" reads the table from standard input"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 
