@@ -1,5 +1,7 @@
 #include "Batch/BatchAnalysis.h"
 
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,13 @@ public:
 
 } // namespace
 
+double LimitPercentage(double delta, std::int64_t sampleSize) {
+    // Phi(x) = erfc(-x / sqrt(2)) / 2 keeps its relative accuracy deep into the lower tail,
+    // where 1 - erfc(...) would not; in extended precision, as the report divides.
+    const long double x = delta / std::sqrt(static_cast<long double>(sampleSize));
+    return static_cast<double>(100 * (0.5L * std::erfc(-x / std::numbers::sqrt2_v<long double>)));
+}
+
 std::string OneLineMessage(const std::string& text) {
     std::string line;
     for (std::size_t i = 0; i < text.size();) {
@@ -66,7 +75,17 @@ RowOutcome AnalyseRow(const std::array<std::string, 8>& inputs) {
     }
     try {
         const AnalysisResults r = ComputeAnalysis(*checked.inputs, dialogs);
-        outcome.values = {r.zX, r.zY, r.t, r.P1, r.P2, r.pct, r.lower, r.upper};
+        outcome.values = {r.zX,
+                          r.zY,
+                          r.t,
+                          r.P1,
+                          r.P2,
+                          r.pct,
+                          LimitPercentage(r.deltaLower, checked.inputs->sampleSize),
+                          LimitPercentage(r.deltaUpper, checked.inputs->sampleSize)};
+        // A zero is written "0", never "-0" (equal z scores give t = -0 / SE).
+        for (double& value : *outcome.values)
+            value += 0.0;
     } catch (const AnalysisError& error) {
         dialogs.messages.push_back(OneLineMessage(error.what()));
     }

@@ -1,62 +1,168 @@
 #include "Batch/BatchCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
-#include <system_error>
+
+#include "Metrics_Papers/WholeFileSave.h"
 
 namespace {
 
 constexpr std::string_view MessagePrefix = "gapscore --batch: ";
+// Output is handed on in pieces of this size.
+constexpr std::size_t OutputChunkBytes = 64 * 1024;
 
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code))
-        throw BatchFileError("cannot read " + Quoted(path) + ": it is a folder");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw BatchFileError("cannot open " + Quoted(path) + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        throw BatchFileError("cannot read " + Quoted(path) + ": " + std::strerror(errno));
-    return bytes;
-}
-
-// Writes through a temporary file beside the target and renames it: an existing file is
-// replaced only by a complete table, and the input may be named as the output.
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".gapscore-partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw BatchFileError("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            const std::string reason = std::strerror(errno);
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw BatchFileError("cannot write " + Quoted(path) + ": " + reason);
+// A regular file or a pipe, read piece by piece. Devices (/dev/zero, a terminal) and folders
+// are refused: they are not tables, and a device may never end.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : name_(Quoted(path)) {
+        if (path == StandardStreamName) {
+            name_ = "standard input";
+            fd_ = STDIN_FILENO;
+        } else {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0)
+                throw BatchFileError("cannot open " + name_ + ": " + std::strerror(errno));
+            owned_ = true;
+        }
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0)
+            Fail("cannot read " + name_ + ": " + std::strerror(errno));
+        if (S_ISDIR(status.st_mode))
+            Fail("cannot read " + name_ + ": it is a folder");
+        if (S_ISREG(status.st_mode)) {
+            size_ = static_cast<std::size_t>(status.st_size);
+        } else if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)) {
+            Fail(path == StandardStreamName
+                     ? "standard input is a terminal or a device, not a CSV file: give a file, "
+                       "or pipe one in"
+                     : "cannot read " + name_ +
+                           ": it is a device, not a file (give a CSV file, or '-' for "
+                           "standard input)");
         }
     }
-    std::error_code code;
-    std::filesystem::rename(temporary, target, code);
-    if (code) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw BatchFileError("cannot write " + Quoted(path) + ": " + code.message());
+    ~InputFile() {
+        if (owned_)
+            ::close(fd_);
     }
-}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::size_t Read(char* buffer, std::size_t size) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw BatchFileError("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+    }
+    const std::string& Name() const { return name_; }
+    std::optional<std::size_t> Size() const { return size_; } // a regular file's
+
+private:
+    [[noreturn]] void Fail(const std::string& message) {
+        if (owned_)
+            ::close(fd_);
+        owned_ = false;
+        throw BatchFileError(message);
+    }
+
+    std::string name_;
+    int fd_ = -1;
+    bool owned_ = false;
+    std::optional<std::size_t> size_;
+};
+
+// The output table, fed in pieces: a file saved whole or not at all; a character device or
+// a named pipe (/dev/stdout, /dev/null, a FIFO) written as it comes; or a stream.
+class Output {
+public:
+    Output(const std::optional<std::string>& path, std::ostream& stream) : stream_(stream) {
+        IgnoreFileSizeSignal(); // a file size limit makes the write fail, not the process die
+        if (!path || *path == StandardStreamName)
+            return;
+        name_ = Quoted(*path);
+        struct stat status {};
+        if (::stat(path->c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+            !S_ISDIR(status.st_mode)) {
+            if (S_ISBLK(status.st_mode))
+                throw BatchFileError("cannot write " + name_ + ": it is a disk device");
+            device_ = ::open(path->c_str(), O_WRONLY | O_CLOEXEC);
+            if (device_ < 0)
+                throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
+            return;
+        }
+        file_.emplace(QFile::decodeName(path->c_str()));
+        if (!file_->Open())
+            throw BatchFileError("cannot write " + name_ + ": " + file_->Reason().toStdString());
+    }
+    ~Output() {
+        if (device_ >= 0)
+            ::close(device_);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void Append(const std::string& text) {
+        buffer_ += text;
+        if (buffer_.size() >= OutputChunkBytes)
+            Flush();
+    }
+    // Everything written; for a file, the file replaced.
+    void Finish() {
+        Flush();
+        if (file_ && !file_->Commit())
+            Failed(file_->Reason().toStdString());
+    }
+
+private:
+    void Flush() {
+        if (device_ >= 0) {
+            for (std::size_t done = 0; done < buffer_.size();) {
+                const ssize_t written =
+                    ::write(device_, buffer_.data() + done, buffer_.size() - done);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
+                done += static_cast<std::size_t>(written);
+            }
+        } else if (file_) {
+            if (!file_->Write(buffer_.data(), static_cast<qint64>(buffer_.size())))
+                Failed(file_->Reason().toStdString());
+        } else {
+            errno = 0;
+            stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            stream_.flush();
+            if (!stream_)
+                throw BatchFileError(std::string("cannot write the results to standard output") +
+                                     (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+        }
+        buffer_.clear();
+    }
+    [[noreturn]] void Failed(const std::string& reason) {
+        throw BatchFileError("cannot write " + name_ + ": " + reason +
+                             " (nothing was saved: an earlier file of that name is unchanged)");
+    }
+
+    std::ostream& stream_;
+    std::optional<WholeFileWriter> file_;
+    int device_ = -1;
+    std::string name_;
+    std::string buffer_;
+};
 
 // The first refusal among the six control values, checked once before any row: with a bad
 // control sample every row would fail for the same reason. The scores are left empty, so that
@@ -74,6 +180,18 @@ void CheckControls(const ControlTexts& controls, const RowAnalysis& analyse) {
         throw BatchFileError("--controls: " + outcome.error);
 }
 
+std::string DurationText(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    if (whole < 60)
+        return std::to_string(whole) + " s";
+    if (whole < 3600)
+        return std::to_string((whole + 30) / 60) + " min";
+    const long long minutes = (whole + 30) / 60;
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+// "N rows done, about T left" on one line of a terminal, rewritten in place; the time left
+// is estimated from the part of a regular file read so far.
 class ProgressLine {
 public:
     explicit ProgressLine(std::ostream& stream) : stream_(stream) {}
@@ -81,71 +199,132 @@ public:
         if (shown_)
             stream_ << '\n' << std::flush;
     }
-    void operator()(std::size_t done, std::size_t total) {
-        if (!shown_ && done == total)
-            return; // finished before the first report: nothing to show
+    void Show(std::size_t done, std::optional<double> fractionRead) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::string line =
+            "gapscore --batch: " + std::to_string(done) + (done == 1 ? " row done" : " rows done");
+        if (fractionRead && *fractionRead > 0 && *fractionRead < 1 && elapsed >= 2)
+            line +=
+                ", about " + DurationText(elapsed * (1 - *fractionRead) / *fractionRead) + " left";
+        const std::size_t width = line.size();
+        if (line.size() < width_)
+            line.append(width_ - line.size(), ' ');
+        width_ = width;
+        stream_ << '\r' << line << std::flush;
         shown_ = true;
-        stream_ << "\rgapscore --batch: " << done << " of " << total << " rows done" << std::flush;
     }
 
 private:
     std::ostream& stream_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::size_t width_ = 0;
     bool shown_ = false;
 };
+
+// A refusal of a number with a comma in a comma-separated file: say where the decimal comma
+// belongs.
+void AddDecimalCommaHint(const BatchLayout& layout, const BatchRow& row, RowOutcome& outcome) {
+    if (layout.decimalComma || outcome.refusedField < 0 || outcome.refusedField >= 8)
+        return;
+    if (row.inputs[static_cast<std::size_t>(outcome.refusedField)].find(',') == std::string::npos)
+        return;
+    outcome.error += " (in a file with \",\" between the cells the decimal point is \".\"; a "
+                     "decimal comma needs \";\" between the cells)";
+}
 
 // The steps of RunBatch, which keeps whatever escapes them from ending the program.
 int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::ostream& out,
                   std::ostream& messages) {
-    std::vector<BatchRow> rows;
-    CsvTable table;
+    std::size_t rows = 0, failed = 0, firstWindows1252Row = 0;
+    std::string inputName = Quoted(options.inputPath);
+    const auto tellWindows1252 = [&] {
+        if (firstWindows1252Row != 0)
+            messages << MessagePrefix << inputName << " is not UTF-8 text (row "
+                     << firstWindows1252Row
+                     << " is the first that is not): it was read as Windows-1252 and the "
+                        "output is UTF-8"
+                     << std::endl;
+    };
     try {
         std::optional<ControlTexts> controls;
         if (options.controls) {
             controls = ParseControls(*options.controls);
             CheckControls(*controls, analyse);
         }
-        const std::string bytes = ReadWholeFile(options.inputPath);
+        InputFile input(options.inputPath);
+        inputName = input.Name();
+        const auto noteRow = [&](const CsvRecord& record) {
+            if (record.windows1252 && firstWindows1252Row == 0)
+                firstWindows1252Row = record.rowNumber;
+        };
+        std::optional<CsvReader> reader;
+        BatchLayout layout;
         try {
-            table = ParseCsv(bytes);
-            rows = MapBatchRows(table, controls);
+            reader.emplace(
+                [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); });
+            noteRow(reader->Header());
+            layout = MakeBatchLayout(reader->Header().fields, controls, reader->Delimiter() == ';');
         } catch (const BatchFileError& error) {
-            throw BatchFileError(Quoted(options.inputPath) + ": " + error.what());
+            throw BatchFileError(inputName + ": " + error.what());
         }
+
+        Output output(options.outputPath, out);
+        if (reader->ByteOrderMark() || options.excel)
+            output.Append("\xEF\xBB\xBF");
+        output.Append(FormatHeaderLine(layout));
+        {
+            ProgressLine progressLine(messages);
+            BatchProgress progress;
+            if (options.showProgress)
+                progress = [&](std::size_t done) {
+                    // The part of a regular file done: the rows done times the bytes per row
+                    // read so far (the reader runs ahead of the rows done).
+                    std::optional<double> fraction;
+                    if (input.Size() && *input.Size() > 0 && reader->RowsParsed() > 0)
+                        fraction = static_cast<double>(done + 1) *
+                                   static_cast<double>(reader->BytesRead()) /
+                                   static_cast<double>(reader->RowsParsed()) /
+                                   static_cast<double>(*input.Size());
+                    progressLine.Show(done, fraction);
+                };
+            const RowSource source = [&]() -> std::optional<BatchRow> {
+                try {
+                    while (std::optional<CsvRecord> record = reader->Next()) {
+                        if (IsEmptyRow(record->fields))
+                            continue;
+                        noteRow(*record);
+                        return MakeBatchRow(layout, std::move(record->fields), record->rowNumber);
+                    }
+                    return std::nullopt;
+                } catch (const BatchFileError& error) {
+                    throw BatchFileError(inputName + ": " + error.what());
+                }
+            };
+            const RowSink sink = [&](const BatchRow& row, const RowOutcome& outcome) {
+                if (outcome.Succeeded()) {
+                    output.Append(FormatBatchLine(layout, row, outcome));
+                    return;
+                }
+                ++failed;
+                RowOutcome explained = outcome;
+                AddDecimalCommaHint(layout, row, explained);
+                output.Append(FormatBatchLine(layout, row, explained));
+            };
+            rows = StreamRows(source, analyse,
+                              options.threads > 0 ? options.threads : DefaultBatchThreads(), sink,
+                              progress);
+        }
+        output.Finish();
     } catch (const BatchFileError& error) {
+        tellWindows1252();
         messages << MessagePrefix << error.what() << std::endl;
         return BatchFileUnusable;
     }
+    tellWindows1252();
 
-    std::vector<RowOutcome> outcomes;
-    {
-        ProgressLine progressLine(messages);
-        BatchProgress progress;
-        if (options.showProgress)
-            progress = std::ref(progressLine);
-        outcomes = ProcessRows(
-            rows, analyse, options.threads > 0 ? options.threads : DefaultBatchThreads(), progress);
-    }
-    const std::string output = FormatBatchOutput(rows, outcomes, table.byteOrderMark);
-    try {
-        if (options.outputPath) {
-            WriteWholeFile(*options.outputPath, output);
-        } else {
-            out.write(output.data(), static_cast<std::streamsize>(output.size()));
-            out.flush();
-            if (!out)
-                throw BatchFileError("cannot write the results to standard output");
-        }
-    } catch (const BatchFileError& error) {
-        messages << MessagePrefix << error.what() << std::endl;
-        return BatchFileUnusable;
-    }
-
-    std::size_t failed = 0;
-    for (const auto& outcome : outcomes)
-        failed += outcome.Succeeded() ? 0 : 1;
     if (failed > 0) {
-        messages << MessagePrefix << failed << " of " << rows.size()
-                 << (rows.size() == 1 ? " row" : " rows")
+        messages << MessagePrefix << failed << " of " << rows << (rows == 1 ? " row" : " rows")
                  << " could not be analysed; the column 'error' says why" << std::endl;
         return BatchSomeRowsFailed;
     }
@@ -159,7 +338,7 @@ int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostre
     try {
         return RunBatchSteps(options, analyse, out, messages);
     } catch (const std::exception& error) {
-        // Out of memory, no thread to be had: nothing was written.
+        // Out of memory, no thread to be had: nothing was saved.
         messages << MessagePrefix << "the batch cannot run: " << error.what() << std::endl;
         return BatchFileUnusable;
     }
@@ -168,20 +347,31 @@ int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostre
 std::string BatchHelpText() {
     return R"(Batch mode: many individuals against one control sample
   gapscore --batch INPUT.csv [--output OUT.csv] [--controls mean_x,sd_x,mean_y,sd_y,r,n]
+           [--excel]
 
-  INPUT.csv is a table as spreadsheets save it (comma or semicolon separated, with a header
-  row). Its columns are found by their header names, in any order: id (optional, any text)
-  and either all eight inputs per row
+  INPUT.csv is a table as spreadsheets save it as CSV, with a header row: comma separated
+  with "." as decimal point, or semicolon separated with "," as decimal point (as saved
+  where the decimal separator is a comma). UTF-8 with or without a byte-order mark; a file
+  that is not UTF-8 is read as Windows-1252 (a note says so). Rows whose cells are all empty
+  are skipped. "-" reads the table from standard input (a pipe). Its columns are found by
+  their header names, in any order:
       mean_x, sd_x, mean_y, sd_y, r, n, score_x, score_y
   or only score_x and score_y, with the control sample given once as
       --controls mean_x,sd_x,mean_y,sd_y,r,n
-  Each value is read and checked as the worksheet's field would be ("." as decimal point).
+  Each value is read and checked as the worksheet's field would be.
 
-  The results (to OUT.csv, or to standard output without --output) have one row per input
-  row, in the same order: id, the eight inputs as given, z_x, z_y, t, p_one_tailed,
-  p_two_tailed, percent_more_extreme, lower_95, upper_95 (at full precision, "." as decimal
-  point) and error (empty unless the row could not be analysed, or a warning such as "Too
-  many steps" was met). A bad row never stops the batch.
+  The results (to OUT.csv, or to standard output without --output or with --output -) have
+  one row per input row, in the same order: every column of the input as given (with
+  --controls, then the six control values), then z_x, z_y, t, p_one_tailed, p_two_tailed,
+  percent_more_extreme, lower_95, upper_95 at full precision, and error (empty unless the
+  row could not be analysed, or a warning such as "Too many steps" was met). The output uses
+  the input's delimiter and decimal separator, so that it opens in the same spreadsheet.
+  A bad row never stops the batch. OUT.csv is replaced only by a complete table (an earlier
+  file stays whole if the writing fails); it keeps its permissions, and a symbolic link
+  stays a link to the file it names.
+  --excel  begins the output with a UTF-8 byte-order mark (as it does when the input has
+           one), by which Excel and LibreOffice recognise UTF-8 and show accented
+           letters in names as they are.
 
   Example: patients.csv holds
       id,score_x,score_y

@@ -12,18 +12,24 @@ constexpr int BatchAllRowsSucceeded = 0;
 constexpr int BatchFileUnusable = 2; // the input, the options or the output cannot be used
 constexpr int BatchSomeRowsFailed = 3;
 
+// The name that stands for standard input (--batch) and standard output (--output).
+constexpr std::string_view StandardStreamName = "-";
+
 struct BatchOptions {
-    std::string inputPath;
-    std::optional<std::string> outputPath; // standard output when absent
+    std::string inputPath;                 // "-": standard input
+    std::optional<std::string> outputPath; // absent or "-": `out`
     std::optional<std::string> controls;   // "mean_x,sd_x,mean_y,sd_y,r,n"
     unsigned threads = 0;                  // 0: DefaultBatchThreads()
-    bool showProgress = false;             // rows done of the total, on `messages`
+    bool showProgress = false;             // rows done and the time left, on `messages`
+    bool excel = false;                    // begin the output with a UTF-8 byte-order mark
 };
 
-// Reads the input, analyses every row with `analyse` and writes the output table to
-// outputPath (through a temporary file renamed at the end, so an existing file is replaced
-// only by a complete table) or to `out`. Problems with the file itself go to `messages`
-// as one line that says which. Returns one of the exit statuses above.
+// Reads the input (a regular file, or a pipe), streams its rows through `analyse` and writes
+// the output table to outputPath whole or not at all (WholeFileWriter: through a symbolic
+// link, keeping the file's permissions; an earlier file is replaced only by a complete
+// table) or to `out`. Memory stays bounded whatever the number of rows. Problems with the
+// file itself go to `messages` as one line that says which. Returns one of the exit
+// statuses above.
 int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostream& out,
              std::ostream& messages);
 

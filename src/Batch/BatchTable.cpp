@@ -5,9 +5,8 @@
 
 namespace {
 
-constexpr std::string_view IdColumn = "id";
 constexpr std::size_t ControlCount = 6;
-constexpr std::size_t NoColumn = static_cast<std::size_t>(-1);
+constexpr std::string_view ErrorColumn = "error";
 
 std::string NormalisedName(std::string_view name) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -36,11 +35,23 @@ std::string NameList(const std::vector<std::string_view>& names) {
     return list;
 }
 
+std::string WithDecimalComma(std::string text) {
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
 } // namespace
 
 const std::array<std::string_view, 8>& BatchInputColumns() {
     static const std::array<std::string_view, 8> names = {"mean_x", "sd_x", "mean_y",  "sd_y",
                                                           "r",      "n",    "score_x", "score_y"};
+    return names;
+}
+
+const std::array<std::string_view, 8>& BatchResultColumns() {
+    static const std::array<std::string_view, 8> names = {
+        "z_x",      "z_y",     "t", "p_one_tailed", "p_two_tailed", "percent_more_extreme",
+        "lower_95", "upper_95"};
     return names;
 }
 
@@ -63,26 +74,39 @@ ControlTexts ParseControls(std::string_view text) {
     return controls;
 }
 
-std::vector<BatchRow> MapBatchRows(const CsvTable& table,
-                                   const std::optional<ControlTexts>& controls) {
-    const auto& header = table.records.at(0);
+BatchLayout MakeBatchLayout(const std::vector<std::string>& header,
+                            const std::optional<ControlTexts>& controls, bool decimalComma) {
     const auto& inputNames = BatchInputColumns();
+    BatchLayout layout;
+    layout.inputColumnCount = header.size();
+    layout.inputColumn.fill(NoBatchColumn);
+    layout.controls = controls;
+    layout.decimalComma = decimalComma;
 
-    // Where each known column is; a known name found twice makes the table ambiguous.
-    std::size_t idColumn = NoColumn;
-    std::array<std::size_t, 8> inputColumn;
-    inputColumn.fill(NoColumn);
+    // The names the output adds after the input's columns.
+    std::vector<std::string_view> added;
+    if (controls)
+        added.insert(added.end(), inputNames.begin(), inputNames.begin() + ControlCount);
+    added.insert(added.end(), BatchResultColumns().begin(), BatchResultColumns().end());
+    added.push_back(ErrorColumn);
+
+    // Where each input is; a known name found twice makes the table ambiguous.
     for (std::size_t column = 0; column < header.size(); ++column) {
         const std::string name = NormalisedName(header[column]);
         std::size_t* slot = nullptr;
-        if (name == IdColumn)
-            slot = &idColumn;
         for (std::size_t i = 0; i < inputNames.size(); ++i)
             if (name == inputNames[i])
-                slot = &inputColumn[i];
-        if (slot == nullptr)
+                slot = &layout.inputColumn[i];
+        if (slot == nullptr) {
+            if (std::find(BatchResultColumns().begin(), BatchResultColumns().end(), name) !=
+                    BatchResultColumns().end() ||
+                name == ErrorColumn)
+                throw BatchFileError("the column " + Quoted(header[column]) + " (column " +
+                                     std::to_string(column + 1) +
+                                     ") has the name of a column of the results; rename it");
             continue;
-        if (*slot != NoColumn)
+        }
+        if (*slot != NoBatchColumn)
             throw BatchFileError("the header names the column " + Quoted(name) +
                                  " twice (columns " + std::to_string(*slot + 1) + " and " +
                                  std::to_string(column + 1) + ")");
@@ -92,7 +116,7 @@ std::vector<BatchRow> MapBatchRows(const CsvTable& table,
     std::vector<std::string_view> missing, surplus;
     for (std::size_t i = 0; i < inputNames.size(); ++i) {
         const bool isControl = i < ControlCount;
-        const bool found = inputColumn[i] != NoColumn;
+        const bool found = layout.inputColumn[i] != NoBatchColumn;
         if (!found && !(controls && isControl))
             missing.push_back(inputNames[i]);
         if (found && controls && isControl)
@@ -110,20 +134,54 @@ std::vector<BatchRow> MapBatchRows(const CsvTable& table,
                              std::string(surplus.size() == 1 ? "column " : "columns ") +
                              NameList(surplus) + "; use one or the other");
 
-    const auto cell = [](const std::vector<std::string>& record, std::size_t column) {
-        return column < record.size() ? record[column] : std::string();
-    };
-    std::vector<BatchRow> rows;
-    rows.reserve(table.records.size() - 1);
-    for (std::size_t r = 1; r < table.records.size(); ++r) {
-        const auto& record = table.records[r];
-        BatchRow row;
-        if (idColumn != NoColumn)
-            row.id = cell(record, idColumn);
-        for (std::size_t i = 0; i < inputNames.size(); ++i)
-            row.inputs[i] =
-                inputColumn[i] != NoColumn ? cell(record, inputColumn[i]) : (*controls)[i];
-        rows.push_back(std::move(row));
+    layout.outputHeader = header;
+    for (const auto name : added)
+        layout.outputHeader.emplace_back(name);
+    return layout;
+}
+
+bool IsEmptyRow(const std::vector<std::string>& cells) {
+    return std::all_of(cells.begin(), cells.end(),
+                       [](const std::string& cell) { return cell.empty(); });
+}
+
+BatchRow MakeBatchRow(const BatchLayout& layout, std::vector<std::string> cells,
+                      std::size_t rowNumber) {
+    BatchRow row;
+    row.rowNumber = rowNumber;
+    if (cells.size() > layout.inputColumnCount) {
+        const bool extraEmpty = std::all_of(cells.begin() + layout.inputColumnCount, cells.end(),
+                                            [](const std::string& cell) { return cell.empty(); });
+        if (!extraEmpty)
+            row.error = "the row has " + std::to_string(cells.size()) +
+                        " cells but the header row has " + std::to_string(layout.inputColumnCount) +
+                        " (a cell that holds the delimiter must be in quotes)";
     }
+    cells.resize(layout.inputColumnCount);
+    for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+        const std::size_t column = layout.inputColumn[i];
+        if (column == NoBatchColumn) {
+            row.inputs[i] = (*layout.controls)[i];
+            continue;
+        }
+        row.inputs[i] = cells[column];
+        if (layout.decimalComma)
+            std::replace(row.inputs[i].begin(), row.inputs[i].end(), ',', '.');
+    }
+    if (layout.controls)
+        for (const auto& control : *layout.controls)
+            cells.push_back(layout.decimalComma ? WithDecimalComma(control) : control);
+    row.cells = std::move(cells);
+    return row;
+}
+
+std::vector<BatchRow> MapBatchRows(const CsvTable& table,
+                                   const std::optional<ControlTexts>& controls) {
+    const BatchLayout layout =
+        MakeBatchLayout(table.records.at(0), controls, table.delimiter == ';');
+    std::vector<BatchRow> rows;
+    for (std::size_t r = 1; r < table.records.size(); ++r)
+        if (!IsEmptyRow(table.records[r]))
+            rows.push_back(MakeBatchRow(layout, table.records[r], r + 1));
     return rows;
 }

@@ -59,12 +59,15 @@ struct Options {
                              QStringLiteral("INPUT.csv")};
     QCommandLineOption output{QStringLiteral("output"),
                               QStringLiteral("With --batch: writes the results to this file "
-                                             "instead of standard output."),
+                                             "instead of standard output (\"-\")."),
                               QStringLiteral("OUT.csv")};
     QCommandLineOption controls{QStringLiteral("controls"),
                                 QStringLiteral("With --batch: the control sample, when the file "
                                                "gives only score_x and score_y."),
                                 QStringLiteral("mean_x,sd_x,mean_y,sd_y,r,n")};
+    QCommandLineOption excel{QStringLiteral("excel"),
+                             QStringLiteral("With --batch: begins the results with a UTF-8 "
+                                            "byte-order mark, for spreadsheets.")};
     // The number of threads of the batch (tests and benchmarks); the cores by default.
     QCommandLineOption threads = [] {
         QCommandLineOption option(QStringLiteral("threads"), QString(), QStringLiteral("N"));
@@ -83,6 +86,7 @@ void ConfigureParser(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.batch);
     parser.addOption(options.output);
     parser.addOption(options.controls);
+    parser.addOption(options.excel);
     parser.addOption(options.threads);
 }
 
@@ -193,6 +197,7 @@ int RunBatchMode(const QCommandLineParser& parser, const Options& options) {
         batch.outputPath = QFile::encodeName(parser.value(options.output)).toStdString();
     if (parser.isSet(options.controls))
         batch.controls = parser.value(options.controls).toStdString();
+    batch.excel = parser.isSet(options.excel);
     if (parser.isSet(options.threads)) {
         bool isNumber = false;
         const uint threads = parser.value(options.threads).toUInt(&isNumber);
@@ -237,7 +242,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
         return UsageError(QStringLiteral("unexpected argument '%1'")
                               .arg(parser.positionalArguments().constFirst()));
     for (const QCommandLineOption* batchOnly :
-         {&options.output, &options.controls, &options.threads})
+         {&options.output, &options.controls, &options.excel, &options.threads})
         if (parser.isSet(*batchOnly) && !parser.isSet(options.batch))
             return UsageError(QStringLiteral("--%1 is an option of --batch")
                                   .arg(batchOnly->names().constFirst()));

@@ -3,7 +3,12 @@
 // not depend on the number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include <boost/math/distributions/normal.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,12 +69,18 @@ std::vector<std::string> ReportNumbers(const std::array<std::string, 8>& texts) 
     return numbers;
 }
 
-// The output row's eight results rounded as the report rounds them.
-std::vector<std::string> Rounded(const std::vector<std::string>& record) {
+// The output row's eight results (from column `first`) rounded as the report rounds them; with
+// decimalComma, as written in a semicolon-separated table.
+std::vector<std::string> Rounded(const std::vector<std::string>& record, std::size_t first = 9,
+                                 bool decimalComma = false) {
     static const int decimals[8] = {3, 3, 3, 4, 4, 3, 3, 3};
     std::vector<std::string> numbers;
     for (std::size_t i = 0; i < 8; ++i) {
-        const std::string& text = record.at(9 + i);
+        std::string text = record.at(first + i);
+        if (decimalComma) {
+            EXPECT_EQ(text.find('.'), std::string::npos) << text;
+            std::replace(text.begin(), text.end(), ',', '.');
+        }
         char* end = nullptr;
         const double value = std::strtod(text.c_str(), &end);
         EXPECT_TRUE(!text.empty() && *end == '\0') << "not a number: '" << text << "'";
@@ -87,6 +98,9 @@ std::array<std::string, 8> Inputs(const std::vector<std::string>& record) {
 
 const std::vector<std::string> WorkedExample = {"-1.333", "0.267", "-1.760", "0.0445",
                                                 "0.0890", "4.450", "0.904",  "11.479"};
+// The same individual with the two tests swapped.
+const std::vector<std::string> SwappedExample = {"0.267",  "-1.333", "-1.760", "0.0445",
+                                                 "0.0890", "4.450",  "0.904",  "11.479"};
 
 } // namespace
 
@@ -165,18 +179,26 @@ TEST(BatchAnalysis, MessagesBecomeOneLineWithTheirWords) {
 
 TEST(BatchAnalysis, ControlsFormOnASemicolonFileWithByteOrderMark) {
     const Outcome run = RunOn(Fixtures + "/scores_semicolon_bom.csv", "100,15,100,15,0.6,30");
-    EXPECT_EQ(run.status, BatchSomeRowsFailed);
-    EXPECT_TRUE(run.output.starts_with("\xEF\xBB\xBFid,mean_x,")) << run.output;
+    EXPECT_EQ(run.status, BatchAllRowsSucceeded) << run.messages;
+    // The input's columns in their places, the control values, then the results; semicolons
+    // and decimal commas as in the input.
+    EXPECT_TRUE(run.output.starts_with("\xEF\xBB\xBFscore_y;ID;score_x;mean_x;sd_x;mean_y;sd_y;r;n;"
+                                       "z_x;"))
+        << run.output;
     ASSERT_EQ(run.records.size(), 4u);
-    EXPECT_EQ(Inputs(run.records[1]),
-              (std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "30", "80", "104"}));
-    EXPECT_EQ(run.records[1][0], "worked example");
-    EXPECT_EQ(Rounded(run.records[1]), WorkedExample);
-    EXPECT_EQ(run.records[2][0], "quoted; semicolon");
-    EXPECT_EQ(Rounded(run.records[2])[5], "50.000");
-    EXPECT_EQ(
-        run.records[3][17],
-        "INPUT ERROR; (  Individual's test score on Test X:  1,5  ); Enter numeric data only.");
+    std::vector<std::string> first = run.records[1];
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 9),
+              (std::vector<std::string>{"104", "worked example", "80", "100", "15", "100", "15",
+                                        "0,6", "30"}));
+    for (auto& cell : first)
+        std::replace(cell.begin(), cell.end(), ',', '.');
+    EXPECT_EQ(Rounded(first), WorkedExample);
+    EXPECT_EQ(run.records[2][1], "quoted; semicolon");
+    // "1,5" is 1.5 in a semicolon-separated file.
+    EXPECT_EQ(run.records[3][2], "1,5");
+    std::string zX = run.records[3][9];
+    std::replace(zX.begin(), zX.end(), ',', '.');
+    EXPECT_EQ(std::stod(zX), static_cast<double>((1.5L - 100) / 15));
 
     // A control sample that the worksheet would refuse stops the batch before any row.
     const Outcome refused = RunOn(Fixtures + "/scores_semicolon_bom.csv", "100,15,100,15,0.6,2");
@@ -219,4 +241,154 @@ TEST(BatchAnalysis, ThousandRowsGiveTheSameBytesOnOneThreadAndOnTwo) {
     EXPECT_EQ(one.status, BatchAllRowsSucceeded) << one.messages;
     ASSERT_EQ(one.records.size(), 1001u);
     EXPECT_TRUE(one.output == two.output) << "the outputs differ";
+}
+
+TEST(BatchAnalysis, SpreadsheetExportsComeBackWithEveryCellAndTheirOwnSeparators) {
+    struct Case {
+        std::string file;
+        std::optional<std::string> controls;
+        bool excel;
+        char delimiter;
+        bool byteOrderMark;
+        std::vector<std::vector<std::string>> cells; // the input's rows, header first, as UTF-8
+        std::string messages;
+    };
+    const std::vector<Case> cases = {
+        {"libreoffice_comma.csv",
+         {},
+         false,
+         ',',
+         false,
+         {{"id", "clinician", "visit", "mean_x", "sd_x", "mean_y", "sd_y", "r", "n", "score_x",
+           "score_y"},
+          {"Case 12", "Dr. Wei\u00df", "03/04/2024", "100", "15", "100", "15", "0.6", "30", "80",
+           "104"},
+          {"Case 13, retest", "Dr. Wei\u00df", "10/04/2024", "100", "15", "100", "15", "0.6", "30",
+           "104", "80"}},
+         ""},
+        {"libreoffice_comma.csv",
+         {},
+         true, // --excel: a byte-order mark for the spreadsheet
+         ',',
+         true,
+         {},
+         ""},
+        {"libreoffice_semicolon_bom.csv",
+         {},
+         false,
+         ';',
+         true,
+         {{"id", "Klinikerin", "Besuch", "mean_x", "sd_x", "mean_y", "sd_y", "r", "n", "score_x",
+           "score_y"},
+          {"M\u00fcller", "Dr. Wei\u00df", "03.04.2024", "100", "15", "100", "15", "0,6", "30",
+           "80", "104"},
+          {"Schmidt; Anna", "Dr. Wei\u00df", "10.04.2024", "100,0", "15,0", "100,0", "15,0", "0,60",
+           "30", "104,0", "80,0"}},
+         ""},
+        {"excel_cp1252_semicolon.csv",
+         "100,15,100,15,0.6,30",
+         false,
+         ';',
+         false,
+         {{"Name", "Gr\u00f6\u00dfe", "score_x", "score_y", "mean_x", "sd_x", "mean_y", "sd_y", "r",
+           "n"},
+          {"M\u00fcller", "1,80", "80", "104", "100", "15", "100", "15", "0,6", "30"},
+          {"Fran\u00e7ois \u20ac", "1,75", "104,0", "80,0", "100", "15", "100", "15", "0,6", "30"}},
+         "gapscore --batch: '" + Fixtures +
+             "/excel_cp1252_semicolon.csv' is not UTF-8 text (row 1 is the first that is not): "
+             "it was read as Windows-1252 and the output is UTF-8\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Fixtures + "/" + c.file;
+        std::ostringstream out, messages;
+        BatchOptions options{path, {}, c.controls, 2, false};
+        options.excel = c.excel;
+        EXPECT_EQ(RunBatch(options, AnalyseRow, out, messages), BatchAllRowsSucceeded) << c.file;
+        EXPECT_EQ(messages.str(), c.messages) << c.file;
+        const std::string output = out.str();
+        EXPECT_EQ(output.starts_with("\xEF\xBB\xBF"), c.byteOrderMark) << c.file;
+        EXPECT_TRUE(IsValidUtf8(output)) << c.file;
+        const CsvTable table = ParseCsv(output);
+        EXPECT_EQ(table.delimiter, c.delimiter) << c.file;
+        ASSERT_EQ(table.records.size(), 3u) << c.file << ": the empty rows are skipped";
+        if (c.cells.empty())
+            continue;
+        for (std::size_t r = 0; r < 3; ++r) {
+            const auto& record = table.records[r];
+            const std::size_t width = c.cells[r].size();
+            ASSERT_EQ(record.size(), width + 9) << c.file;
+            EXPECT_EQ(std::vector<std::string>(record.begin(), record.begin() + width), c.cells[r])
+                << c.file << " row " << r + 1;
+            if (r == 0)
+                EXPECT_EQ(std::vector<std::string>(record.begin() + width, record.end()),
+                          (std::vector<std::string>{"z_x", "z_y", "t", "p_one_tailed",
+                                                    "p_two_tailed", "percent_more_extreme",
+                                                    "lower_95", "upper_95", "error"}));
+            else
+                EXPECT_EQ(Rounded(record, width, c.delimiter == ';'),
+                          r == 1 ? WorkedExample : SwappedExample)
+                    << c.file;
+        }
+    }
+}
+
+TEST(BatchAnalysis, FarTailLimitsAreOrderedAndAccurate) {
+    // Both limits far in the tail, where the report's normal integral gives its floor; then
+    // so far that the percentages lie below the smallest double. Equal z scores give t = 0.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("gapscore-batch-tail-" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n"
+                                             "far,100,10,100,10,0.9,100,150,50\n"
+                                             "underflow,100,10,100,10,0.99,100,150,50\n"
+                                             "equal z,100,15,50,10,0.5,30,115,60\n";
+    const Outcome run = RunOn(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.status, BatchAllRowsSucceeded) << run.messages;
+    ASSERT_EQ(run.records.size(), 4u);
+    for (std::size_t r = 1; r <= 2; ++r) {
+        const auto& record = run.records[r];
+        const double lower = std::stod(record[15]), upper = std::stod(record[16]);
+        EXPECT_LE(lower, upper) << record[0];
+        EXPECT_LT(upper, 1e-20) << record[0];
+        EXPECT_GE(lower, 0) << record[0];
+        // 100 * Phi(delta / sqrt(n)) by Boost.Math, from the same non-centralities.
+        RecordingDialogs dialogs;
+        WorksheetFields fields;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields[i] = {FieldCaptions()[i], record[1 + i]};
+        const auto inputs = ReadAndCheckFields(fields, dialogs).inputs;
+        ASSERT_TRUE(inputs);
+        const AnalysisResults results = ComputeAnalysis(*inputs, dialogs);
+        const boost::math::normal_distribution<long double> normal;
+        const long double rootN = std::sqrt(static_cast<long double>(inputs->sampleSize));
+        for (const auto& [written, delta] :
+             {std::pair{lower, results.deltaLower}, std::pair{upper, results.deltaUpper}}) {
+            const auto expected =
+                static_cast<double>(100 * boost::math::cdf(normal, delta / rootN));
+            if (expected < std::numeric_limits<double>::min())
+                EXPECT_NEAR(written, expected, std::numeric_limits<double>::denorm_min() * 4);
+            else
+                EXPECT_NEAR(written, expected, expected * 1e-13) << record[0];
+        }
+    }
+    EXPECT_EQ(run.records[2][15], "0");
+    EXPECT_EQ(run.records[2][16], "0");
+    EXPECT_EQ(run.records[3][11], "0");
+}
+
+TEST(BatchAnalysis, ADecimalCommaInACommaSeparatedFileIsRefusedWithAHint) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("gapscore-batch-comma-" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n"
+                                             "A,100,15,100,15,\"0,6\",30,80,104\n";
+    const Outcome run = RunOn(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.status, BatchSomeRowsFailed);
+    ASSERT_EQ(run.records.size(), 2u);
+    const std::string& error = run.records[1][17];
+    EXPECT_TRUE(error.starts_with("INPUT ERROR; (  Correlation")) << error;
+    EXPECT_TRUE(error.ends_with("Enter numeric data only. (in a file with \",\" between the cells "
+                                "the decimal point is \".\"; a decimal comma needs \";\" between "
+                                "the cells)"))
+        << error;
 }

@@ -1,6 +1,8 @@
 // The CSV tables of the batch mode: reading what spreadsheets write, writing what they read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Batch/BatchCsv.h"
 
 using Records = std::vector<std::vector<std::string>>;
@@ -97,14 +99,98 @@ TEST(BatchCsv, QuotesOutputFieldsOnlyWhereNeededAndReadsThemBack) {
         "trail\t",
         "",
         "INPUT ERROR; (  Standard deviation for the normative sample on Test X:  0.000  )"};
-    const std::string text = CsvRecord({"h"}) + [&] {
+    const std::string text = CsvLine({"h"}) + [&] {
         std::string rows;
         for (const auto& field : tricky)
-            rows += CsvRecord({field, "end"});
+            rows += CsvLine({field, "end"});
         return rows;
     }();
     const CsvTable table = ParseCsv(text);
     ASSERT_EQ(table.records.size(), tricky.size() + 1);
     for (std::size_t i = 0; i < tricky.size(); ++i)
         EXPECT_EQ(table.records[i + 1], (std::vector<std::string>{tricky[i], "end"})) << i;
+}
+
+TEST(BatchCsv, ReadsTheSameRecordsWhateverPiecesTheInputComesIn) {
+    const std::string text = "\xEF\xBB\xBFid;note;n\r\n\"a;\r\nb\";\"say \"\"x\"\"\";1,5\r\n;;\r\n"
+                             "last;\"\";2";
+    const CsvTable whole = ParseCsv(text);
+    EXPECT_EQ(whole.records, (Records{{"id", "note", "n"},
+                                      {"a;\r\nb", "say \"x\"", "1,5"},
+                                      {"", "", ""},
+                                      {"last", "", "2"}}));
+    for (std::size_t piece : {1u, 2u, 3u, 7u}) {
+        std::size_t at = 0;
+        CsvReader reader([&](char* buffer, std::size_t size) {
+            const std::size_t count = std::min({size, piece, text.size() - at});
+            std::copy_n(text.data() + at, count, buffer);
+            at += count;
+            return count;
+        });
+        EXPECT_EQ(reader.Delimiter(), ';');
+        EXPECT_TRUE(reader.ByteOrderMark());
+        Records records{reader.Header().fields};
+        while (auto record = reader.Next()) {
+            EXPECT_EQ(record->rowNumber, records.size() + 1);
+            records.push_back(record->fields);
+        }
+        EXPECT_EQ(records, whole.records) << "pieces of " << piece;
+        EXPECT_EQ(reader.BytesRead(), text.size());
+    }
+}
+
+TEST(BatchCsv, ReadsTextThatIsNotUtf8AsWindows1252) {
+    EXPECT_TRUE(IsValidUtf8("M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"));
+    for (const char* bad :
+         {"M\xFCller", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+    EXPECT_EQ(Windows1252ToUtf8("M\xFCller \x80 \x9F \x81"),
+              "M\xC3\xBCller \xE2\x82\xAC \xC5\xB8 \xC2\x81");
+
+    CsvReader reader([text = std::string("name,n\nM\xC3\xBCller,1\nM\xFCller,2\n")](
+                         char* buffer, std::size_t size) mutable {
+        const std::size_t count = std::min(size, text.size());
+        std::copy_n(text.data(), count, buffer);
+        text.erase(0, count);
+        return count;
+    });
+    EXPECT_FALSE(reader.Header().windows1252);
+    const auto utf8 = reader.Next();
+    const auto ansi = reader.Next();
+    ASSERT_TRUE(utf8 && ansi);
+    EXPECT_FALSE(utf8->windows1252);
+    EXPECT_TRUE(ansi->windows1252);
+    EXPECT_EQ(utf8->fields[0], ansi->fields[0]);
+}
+
+TEST(BatchCsv, RefusesFilesThatAreNotCsvText) {
+    const std::string exportAsCsv =
+        ", not a CSV text: save it from the spreadsheet as CSV (File, Save As, \"CSV\" or "
+        "\"Text CSV\") and give that file";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml",
+         "it is a zip file, such as an .xlsx or .ods workbook" + exportAsCsv},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 old workbook",
+         "it is an Office file of the older kind, such as an .xls workbook" + exportAsCsv},
+        {std::string("\xFF\xFEi\0d\0", 6), "it is UTF-16 text (\"Unicode text\")" + exportAsCsv},
+        {std::string("id,n\na,\0\n", 9), "it holds binary data" + exportAsCsv},
+        {"id,n\n" + std::string(70000, 'x') + std::string("\0", 1) + "\n",
+         "row 2: the file holds binary data (a NUL byte), not a CSV text"},
+        // A row that never ends (a quote never closed, or no line breaks at all) is not read
+        // into memory without end.
+        {"id,n\n\"" + std::string(MaxRowBytes + 10, 'x'),
+         "row 2 is longer than 1 MB: this is not a table of patients (or a quote is never "
+         "closed)"},
+        {std::string(MaxRowBytes + 10, 'x'),
+         "row 1 is longer than 1 MB: this is not a table of patients (or a quote is never "
+         "closed)"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            ParseCsv(text);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const BatchFileError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
 }

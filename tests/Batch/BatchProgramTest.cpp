@@ -4,9 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Batch/BatchAnalysis.h"
@@ -24,14 +29,17 @@ std::string Contents(const std::filesystem::path& path) {
 
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::string& arguments) {
+    // input: the shell's redirection of standard input, or a command piped into the program.
+    explicit ProgramRun(const std::string& arguments, const std::string& input = "</dev/null") {
         folder_ = std::filesystem::temp_directory_path() /
                   ("gapscore-batch-program-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
+        const bool piped = input.starts_with("cat ");
         const std::string command =
+            (piped ? input + " | " : "") +
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C '" + Program + "' " +
             arguments + " >'" + (folder_ / "out").string() + "' 2>'" + (folder_ / "err").string() +
-            "' </dev/null";
+            "' " + (piped ? "" : input);
         const int result = std::system(command.c_str());
         status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
         out = Contents(folder_ / "out");
@@ -75,7 +83,7 @@ TEST(BatchProgram, ExitStatusSaysWhetherEveryRowWasAnalysed) {
     EXPECT_EQ(good.out, "");
     EXPECT_EQ(good.err, "");
     EXPECT_EQ(Contents(output), InProcess(input.string(), "-100,15,-100,15,-0.6,30"));
-    EXPECT_NE(Contents(output).find("\r\nA,-100,15,-100,15,-0.6,30,80,104,"), std::string::npos);
+    EXPECT_NE(Contents(output).find("\r\nA,80,104,-100,15,-100,15,-0.6,30,"), std::string::npos);
     std::filesystem::remove(input);
     std::filesystem::remove(output);
 
@@ -103,6 +111,128 @@ TEST(BatchProgram, HelpDescribesTheBatchModeWithATwoRowExample) {
                              "      id,score_x,score_y\n"
                              "      \"Case 12, first assessment\",80,104\n"
                              "      Case 13,95,91\n",
-                             "Exit status: 0 every row analysed, 3 some rows not, 2"})
+                             "Exit status: 0 every row analysed, 3 some rows not, 2",
+                             "--excel  begins the output with a UTF-8 byte-order mark",
+                             "\"-\" reads the table from standard input"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+TEST(BatchProgram, ReadsStandardInputAndWritesStandardOutputForADash) {
+    const std::string file = Fixtures + "/libreoffice_semicolon_bom.csv";
+    const ProgramRun named("--batch '" + file + "'");
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, InProcess(file, std::nullopt));
+    // /dev/stdout names standard output too.
+    const ProgramRun device("--batch '" + file + "' --output /dev/stdout");
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.out, named.out);
+    for (const std::string& input : {"<'" + file + "'", "cat '" + file + "'"}) {
+        const ProgramRun dashes("--batch - --output -", input);
+        EXPECT_EQ(dashes.status, 0) << input << dashes.err;
+        EXPECT_EQ(dashes.out, named.out) << input;
+        EXPECT_EQ(dashes.err, "") << input;
+    }
+}
+
+TEST(BatchProgram, RefusesDevicesAndWorkbooksInOneLine) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("gapscore-batch-refusals-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto workbook = folder / "patients.xlsx";
+    std::ofstream(workbook, std::ios::binary)
+        << std::string("PK\x03\x04\x14\0\6\0", 8) + "[Content_Types].xml";
+    const auto binary = folder / "patients.csv";
+    std::ofstream(binary, std::ios::binary) << std::string("id,n\n\x01\0\0\x7f\x02", 10);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--batch /dev/zero",
+         "gapscore --batch: cannot read '/dev/zero': it is a device, not a file (give a CSV file, "
+         "or '-' for standard input)\n"},
+        {"--batch '" + workbook.string() + "'",
+         "gapscore --batch: '" + workbook.string() +
+             "': it is a zip file, such as an .xlsx or .ods workbook, not a CSV text: save it "
+             "from the spreadsheet as CSV (File, Save As, \"CSV\" or \"Text CSV\") and give "
+             "that file\n"},
+        {"--batch '" + binary.string() + "'",
+         "gapscore --batch: '" + binary.string() +
+             "': it holds binary data, not a CSV text: save it from the spreadsheet as CSV (File, "
+             "Save As, \"CSV\" or \"Text CSV\") and give that file\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const ProgramRun run(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_EQ(run.err, message) << arguments;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BatchProgram, OutputGoesThroughALinkKeepsItsModeAndSurvivesAFileSizeLimit) {
+    namespace fs = std::filesystem;
+    const auto folder =
+        fs::temp_directory_path() / ("gapscore-batch-output-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path input = folder / "in.csv";
+    {
+        // Refused rows are quick: the checks run, the limit search does not.
+        std::ofstream file(input, std::ios::binary);
+        file << "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\r\n";
+        for (int i = 0; i < 300; ++i)
+            file << "case " << i << ",100,15,100,15,0.6,2,80,104\r\n";
+    }
+    const std::string table = InProcess(input.string(), std::nullopt);
+    ASSERT_GT(table.size(), 30000u);
+
+    // A symbolic link stays a link to the file it names; a file of mode 600 stays 600.
+    std::ofstream(folder / "target.csv") << "old";
+    fs::create_symlink("target.csv", folder / "link.csv");
+    std::ofstream(folder / "private.csv") << "old";
+    fs::permissions(folder / "private.csv", fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* name : {"link.csv", "private.csv"}) {
+        const ProgramRun run("--batch '" + input.string() + "' --output '" +
+                             (folder / name).string() + "'");
+        EXPECT_EQ(run.status, 3) << run.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
+    EXPECT_EQ(Contents(folder / "target.csv"), table);
+    EXPECT_EQ(fs::status(folder / "private.csv").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Contents(folder / "private.csv"), table);
+
+    // Under a file size limit of 8 KB (SIGXFSZ left at its default, which ends a process):
+    // the write fails with a message, the earlier output stays whole, nothing else is left.
+    const fs::path messages =
+        fs::temp_directory_path() / ("gapscore-batch-limit-" + std::to_string(::getpid()) + ".txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8192;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("LC_ALL", "C", 1);
+        ::unsetenv("DISPLAY");
+        ::execl(Program.c_str(), Program.c_str(), "--batch", input.c_str(), "--output",
+                (folder / "private.csv").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The earlier output is the table above.
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Contents(messages),
+              "gapscore --batch: cannot write '" + (folder / "private.csv").string() +
+                  "': File too large (nothing was saved: an earlier file of that name is "
+                  "unchanged)\n");
+    EXPECT_EQ(Contents(folder / "private.csv"), table);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"in.csv", "link.csv", "target.csv", "private.csv"}));
+    fs::remove(messages);
+    fs::remove_all(folder);
 }

@@ -2,13 +2,16 @@
 // (the real analysis is driven in BatchAnalysisTest).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "Batch/BatchCommand.h"
 
@@ -37,7 +40,7 @@ RowOutcome StandInAnalysis(const std::array<std::string, 8>& inputs) {
 std::vector<BatchRow> Rows(std::size_t count) {
     std::vector<BatchRow> rows(count);
     for (std::size_t i = 0; i < count; ++i) {
-        rows[i].id = "row " + std::to_string(i);
+        rows[i].cells = {"row " + std::to_string(i)};
         rows[i].inputs = {"1", "1", "1", "1", "0", "3", std::to_string(i + 1), "0"};
     }
     return rows;
@@ -77,7 +80,7 @@ TEST(BatchRun, KeepsRowOrderAndEveryOutcomeWhateverTheThreads) {
     rows[7].inputs[3] = "bad";
     rows[11].inputs[0] = "throw";
     const auto single = ProcessRows(rows, StandInAnalysis, 1);
-    for (unsigned threads : {2u, 3u, 1000u}) {
+    for (unsigned threads : {2u, 3u, 64u}) {
         const auto several = ProcessRows(rows, StandInAnalysis, threads);
         ASSERT_EQ(several.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -94,18 +97,62 @@ TEST(BatchRun, KeepsRowOrderAndEveryOutcomeWhateverTheThreads) {
     EXPECT_TRUE(ProcessRows({}, StandInAnalysis, 2).empty());
 }
 
-TEST(BatchRun, ReportsProgressUntilAllRowsAreDone) {
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
-    const auto slow = [](const std::array<std::string, 8>& inputs) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+TEST(BatchRun, StreamsRowsInOrderWithABoundedWindowAndReportsProgress) {
+    // Rows come from a source and go to a sink; no more rows are read ahead than the window
+    // holds, whatever the number of rows.
+    constexpr std::size_t total = 3000;
+    constexpr unsigned threads = 2;
+    std::size_t read = 0, written = 0, mostAhead = 0;
+    std::vector<std::size_t> reports;
+    const auto slowAtFirst = [&](const std::array<std::string, 8>& inputs) {
+        if (inputs[6] == "1")
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return StandInAnalysis(inputs);
     };
-    ProcessRows(Rows(300), slow, 2,
-                [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
-    ASSERT_GE(reports.size(), 2u); // at least one report while running, one at the end
-    EXPECT_EQ(reports.back(), std::make_pair(std::size_t{300}, std::size_t{300}));
-    for (std::size_t i = 1; i < reports.size(); ++i)
-        EXPECT_LE(reports[i - 1].first, reports[i].first);
+    const std::size_t rows = StreamRows(
+        [&]() -> std::optional<BatchRow> {
+            if (read == total)
+                return std::nullopt;
+            mostAhead = std::max(mostAhead, read - written);
+            BatchRow row;
+            row.inputs = {"1", "1", "1", "1", "0", "3", std::to_string(++read), "0"};
+            return row;
+        },
+        slowAtFirst, threads,
+        [&](const BatchRow& row, const RowOutcome& outcome) {
+            EXPECT_EQ(row.inputs[6], std::to_string(written + 1));
+            EXPECT_EQ(outcome.values->at(0), 1.0 / static_cast<double>(written + 1));
+            ++written;
+        },
+        [&](std::size_t done) { reports.push_back(done); });
+    EXPECT_EQ(rows, total);
+    EXPECT_EQ(written, total);
+    EXPECT_LE(mostAhead, WindowRowsPerThread * threads);
+    ASSERT_GE(reports.size(), 2u); // while the first row held the window, and at the end
+    EXPECT_EQ(reports.back(), total);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST(BatchRun, AFailingSourceOrSinkEndsTheRunAndReachesTheCaller) {
+    std::size_t read = 0;
+    const auto source = [&]() -> std::optional<BatchRow> {
+        if (++read == 700)
+            throw BatchFileError("row 700: a quote is misplaced");
+        BatchRow row;
+        row.inputs = {"1", "1", "1", "1", "0", "3", "2", "0"};
+        return row;
+    };
+    EXPECT_THROW(StreamRows(source, StandInAnalysis, 2, [](const BatchRow&, const RowOutcome&) {}),
+                 BatchFileError);
+    read = 0;
+    std::size_t written = 0;
+    EXPECT_THROW(StreamRows(source, StandInAnalysis, 2,
+                            [&](const BatchRow&, const RowOutcome&) {
+                                if (++written == 10)
+                                    throw BatchFileError("cannot write");
+                            }),
+                 BatchFileError);
+    EXPECT_EQ(written, 10u);
 }
 
 TEST(BatchRun, WritesTheShortestTextThatReadsBackTheSameDouble) {
@@ -124,15 +171,26 @@ TEST(BatchRun, WritesTheShortestTextThatReadsBackTheSameDouble) {
 
 TEST(BatchRun, FormatsOneOutputRowPerInputRow) {
     std::vector<BatchRow> rows = Rows(2);
-    rows[0].id = "Smith, J.\nretest";
+    rows[0].cells = {"Smith, J.\nretest", "x;y", "0.5"};
+    rows[1].cells = {"row 1", "", "bad"};
     rows[1].inputs[1] = "bad";
     const auto outcomes = ProcessRows(rows, StandInAnalysis, 1);
-    EXPECT_EQ(FormatBatchOutput(rows, outcomes, true),
-              "\xEF\xBB\xBF"
-              "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y,z_x,z_y,t,p_one_tailed,"
-              "p_two_tailed,percent_more_extreme,lower_95,upper_95,error\r\n"
-              "\"Smith, J.\nretest\",1,1,1,1,0,3,1,0,1,2,3,4,5,6,7,8,\r\n"
-              "row 1,1,bad,1,1,0,3,2,0,,,,,,,,,\"INPUT ERROR; field 2\"\r\n");
+    BatchLayout layout;
+    layout.outputHeader = {"id",           "note",         "score_x",
+                           "z_x",          "z_y",          "t",
+                           "p_one_tailed", "p_two_tailed", "percent_more_extreme",
+                           "lower_95",     "upper_95",     "error"};
+    EXPECT_EQ(FormatHeaderLine(layout) + FormatBatchLine(layout, rows[0], outcomes[0]) +
+                  FormatBatchLine(layout, rows[1], outcomes[1]),
+              "id,note,score_x,z_x,z_y,t,p_one_tailed,p_two_tailed,percent_more_extreme,"
+              "lower_95,upper_95,error\r\n"
+              "\"Smith, J.\nretest\",x;y,0.5,1,2,3,4,5,6,7,8,\r\n"
+              "row 1,,bad,,,,,,,,,INPUT ERROR; field 2\r\n");
+    // Semicolons between the cells, decimal commas in the results.
+    layout.decimalComma = true;
+    rows[0].inputs[6] = "8";
+    EXPECT_EQ(FormatBatchLine(layout, rows[0], StandInAnalysis(rows[0].inputs)),
+              "\"Smith, J.\nretest\";\"x;y\";0.5;0,125;0,25;0,375;0,5;0,625;0,75;0,875;1;\r\n");
 }
 
 TEST(BatchRun, CommandWritesTheTableAndTellsTheOutcomeByItsExitStatus) {
@@ -157,7 +215,7 @@ TEST(BatchRun, CommandWritesTheTableAndTellsTheOutcomeByItsExitStatus) {
               "gapscore --batch: 1 of 2 rows could not be analysed; the column 'error' says why\n");
     const std::string written = Contents(mixed);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
-    EXPECT_TRUE(written.find("b,1,bad,1,1,0,3,2,0,,,,,,,,,\"INPUT ERROR; field 2\"") !=
+    EXPECT_TRUE(written.find("b,1,bad,1,1,0,3,2,0,,,,,,,,,INPUT ERROR; field 2\r\n") !=
                 std::string::npos)
         << written;
     EXPECT_FALSE(std::filesystem::exists(mixed + ".gapscore-partial"));
@@ -190,4 +248,28 @@ TEST(BatchRun, CommandWritesTheTableAndTellsTheOutcomeByItsExitStatus) {
             << caseMessages.str();
         EXPECT_EQ(caseOut.str(), "");
     }
+}
+
+TEST(BatchRun, AnInputThatBreaksOffLateLeavesTheEarlierOutputWhole) {
+    TempFolder folder;
+    std::string text = "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "r" + std::to_string(i) + ",1,1,1,1,0,3,2,0\n";
+    text += "late\"quote,1,1,1,1,0,3,2,0\n";
+    const std::string input = folder.File("in.csv", text);
+    const std::string output = folder.File("out.csv", "earlier results\n");
+    std::ostringstream out, messages;
+    EXPECT_EQ(RunBatch({input, output, {}, 2, false}, StandInAnalysis, out, messages),
+              BatchFileUnusable);
+    EXPECT_EQ(messages.str(), "gapscore --batch: '" + input +
+                                  "': row 3002: a quote is misplaced (a quoted field must be "
+                                  "closed by a quote followed by the delimiter or the end of the "
+                                  "line, and quotes inside it must be doubled)\n");
+    EXPECT_EQ(Contents(output), "earlier results\n");
+    EXPECT_EQ(Contents(input), text);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(input).parent_path()))
+        ++files;
+    EXPECT_EQ(files, 2u);
 }

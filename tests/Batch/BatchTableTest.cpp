@@ -32,11 +32,12 @@ TEST(BatchTable, FindsTheEightInputsByNameInAnyOrder) {
              {"1"}}),
         std::nullopt);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].id, "Case 12");
+    EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"104", "30", "ignored", "0.6", "15", "100",
+                                                       "15.5", "99", "Case 12", "80"}));
     EXPECT_EQ(rows[0].inputs,
               (std::array<std::string, 8>{"99", "15.5", "100", "15", "0.6", "30", "80", "104"}));
-    // A row shorter than the header: its missing fields are empty texts.
-    EXPECT_EQ(rows[1].id, "");
+    // A row shorter than the header: its missing cells are empty texts.
+    EXPECT_EQ(rows[1].cells.size(), 10u);
     EXPECT_EQ(rows[1].inputs, (std::array<std::string, 8>{"", "", "", "", "", "", "", "1"}));
 }
 
@@ -44,7 +45,9 @@ TEST(BatchTable, TakesTheControlSampleFromTheOption) {
     const auto rows =
         MapBatchRows(Table({{"score_x", "score_y"}, {"80", "104"}, {"95", "91"}}), Controls);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].id, "");
+    // The control values follow the input's own cells in the output.
+    EXPECT_EQ(rows[1].cells,
+              (std::vector<std::string>{"95", "91", "100", "15", "100", "15", "0.6", "30"}));
     EXPECT_EQ(rows[1].inputs,
               (std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "30", "95", "91"}));
 
@@ -71,12 +74,43 @@ TEST(BatchTable, SaysWhichColumnIsMissingOrAmbiguous) {
     EXPECT_EQ(RefusalOf(Table({{"score_x", "score_y"}}), std::nullopt).substr(0, 97),
               "the columns 'mean_x', 'sd_x', 'mean_y', 'sd_y', 'r' and 'n' are missing from the "
               "header row (give");
-    EXPECT_EQ(RefusalOf(Table({{"id", "score_x", "ID", "score_y"}}), Controls),
-              "the header names the column 'id' twice (columns 1 and 3)");
+    EXPECT_EQ(RefusalOf(Table({{"score_x", "id", "Score_X", "score_y"}}), Controls),
+              "the header names the column 'score_x' twice (columns 1 and 3)");
     EXPECT_EQ(RefusalOf(Table({{"score_x", "n", "score_y"}}), Controls),
               "--controls gives the control sample, but the file has its own column 'n'; use one "
               "or the other");
     // Unknown names may repeat: they are not read.
     EXPECT_EQ(RefusalOf(Table({{"score_x", "note", "note", "", "", "score_y"}}), Controls),
               "(accepted)");
+    // A column with the name of a result would make the output ambiguous.
+    EXPECT_EQ(RefusalOf(Table({{"score_x", "score_y", " Upper_95"}}), Controls),
+              "the column ' Upper_95' (column 3) has the name of a column of the results; "
+              "rename it");
+    EXPECT_EQ(RefusalOf(Table({{"error", "score_x", "score_y"}}), Controls),
+              "the column 'error' (column 1) has the name of a column of the results; rename it");
+}
+
+TEST(BatchTable, SemicolonFilesReadDecimalCommasAndRowsKeepEveryCell) {
+    CsvTable table = Table({{"id", "score_x", "score_y", "visit"},
+                            {"A", "80,5", "104", "3.4.2024"},
+                            {"", "", "", ""},
+                            {"B", "1.234,5", "-,5", "x", ""},
+                            {"C", "80", "104", "x", "shifted"}});
+    table.delimiter = ';';
+    const auto rows = MapBatchRows(table, Controls);
+    ASSERT_EQ(rows.size(), 3u); // the empty row is skipped
+    EXPECT_EQ(rows[0].rowNumber, 2u);
+    EXPECT_EQ(rows[0].inputs[6], "80.5");
+    // Only the eight inputs are read with a decimal comma; the cells stay as written, and the
+    // control values are written with a decimal comma too.
+    EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"A", "80,5", "104", "3.4.2024", "100", "15",
+                                                       "100", "15", "0,6", "30"}));
+    // A thousands separator is not taken away: the check refuses "1.234.5".
+    EXPECT_EQ(rows[1].inputs[6], "1.234.5");
+    EXPECT_EQ(rows[1].inputs[7], "-.5");
+    EXPECT_EQ(rows[1].error, ""); // an empty extra cell is harmless
+    EXPECT_EQ(rows[2].rowNumber, 5u);
+    EXPECT_EQ(rows[2].error,
+              "the row has 5 cells but the header row has 4 (a cell that holds the delimiter "
+              "must be in quotes)");
 }
