@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "distrib/Distribution.h"
+#include "distrib/MathFunctions.h"
 #include "distrib/NonCentralTDistribution.h"
 
 namespace {
@@ -127,6 +128,21 @@ constexpr Extended LogGammaStepJitter = 2 * 8.6e-12L;
 constexpr Extended IncompleteGammaJitter = 5e-12L;
 constexpr Extended MarginSafety = 10;
 constexpr Extended OneCdfSafety = 10;
+
+// Where the margin is wider than the reference's last bracket (the allowed exception may apply),
+// the root may be searched on F(δ) = E_Z[P(S <= (Z + δ)/c)] by quadrature instead of the series:
+// thousands of times cheaper where λ is large. Its difference from the module's Cdf is taken as
+// at most this, and widens the margin and the window over which the printed text must agree.
+// (The quadrature's own error is below 1e-15; the module's Cdf differs from it by up to some
+// 1e-7 at λ = 5e8, by far less at smaller λ: measured at n = 38, c = -26182.)
+constexpr Extended QuadratureDifference = 1e-5L;
+// Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
+// on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
+constexpr int QuadratureHalfPoints = 48;
+constexpr Extended QuadratureStep = 0.25L;
+// g(z) = P(S <= (z + δ)/c) changes on the scale |c|·sd(S) in z: the quadrature is used only
+// where that scale is at least this.
+constexpr Extended QuadratureSmoothness = 8;
 
 // The roots are searched, and probes decided by side, only for |δ| up to this: beyond it the
 // reference's next doubling (65536) ends in the distribution's bound error, which the fast search
@@ -287,9 +303,21 @@ struct RootBracket {
 
 class RootSearch {
 public:
-    RootSearch(Extended df, Extended target, Extended p, NoncentralityFastStats& stats)
+    RootSearch(Extended df, Extended target, Extended p, NoncentralityFastStats& stats,
+               bool quadrature = false)
         : df_(df), target_(target), p_(p), zp_(NormalQuantile(p)), stats_(stats),
-          distribution_(df, 1), cf_(df, target) {}
+          distribution_(df, 1), cf_(df, target), quadrature_(quadrature) {}
+
+    // Whether the quadrature may stand in for the module's Cdf: the margin (by the normal
+    // approximation) is wider than the reference's last bracket, so that only the allowed
+    // exception can use the root, and the quadrature's integrand is smooth.
+    bool QuadratureSuits() const {
+        const Extended u = -zp_;
+        const Extended root = cf_.W(u);
+        return std::fabs(root) > 40 && std::fabs(root) < DomainEnd && target_ < 0 &&
+               cf_.sigma >= QuadratureSmoothness &&
+               Margin(root, -cf_.Slope(u)) > NoncentralityTolerance;
+    }
 
     RootBracket Run() {
         const Extended u = -zp_;
@@ -368,15 +396,32 @@ public:
     }
 
 private:
-    // The margin around a root near δ, for an h slope of magnitude slope.
+    // The margin around a root near δ, for an h slope of magnitude slope. With the quadrature
+    // the root is that of a function within QuadratureDifference of the module's Cdf.
     Extended Margin(Extended delta, Extended slope) const {
         const Extended jitter = JitterAlongX(delta, df_) + JitterAlongDelta(delta, df_);
-        return MarginSafety * jitter / (0.5L * NormalDensity(zp_) * slope);
+        const Extended slopeF = 0.5L * NormalDensity(zp_) * slope;
+        return MarginSafety * jitter / slopeF + (quadrature_ ? QuadratureDifference / slopeF : 0);
     }
 
     bool IsClear(const Evaluation& e) const {
         const Extended jitter = JitterAlongX(e.delta, df_) + JitterAlongDelta(e.delta, df_);
-        return std::fabs(e.F - p_) > OneCdfSafety * jitter;
+        return std::fabs(e.F - p_) >
+               OneCdfSafety * jitter + (quadrature_ ? 2 * QuadratureDifference : 0);
+    }
+
+    // F(δ) = P(cS - Z >= δ) = E_Z[P(S <= (Z + δ)/c)] for c < 0, with
+    // P(S <= s) = P(ν/2, ν s²/2) (the regularised incomplete gamma), by the trapezoid rule.
+    Extended QuadratureCdf(Extended delta) const {
+        Extended sum = 0;
+        for (int i = -QuadratureHalfPoints; i <= QuadratureHalfPoints; ++i) {
+            const Extended z = i * QuadratureStep;
+            const Extended s = (z + delta) / target_;
+            if (s <= 0)
+                continue;
+            sum += NormalDensity(z) * IncompleteGamma(df_ * s * s / 2, df_ / 2);
+        }
+        return sum * QuadratureStep;
     }
 
     void Straddle(Extended x, Extended q) {
@@ -392,9 +437,15 @@ private:
         // Keep clear of δ = 0, where the distribution switches to the central t.
         if (std::fabs(delta) < 1e-9L)
             delta = delta < 0 ? -1e-9L : 1e-9L;
-        distribution_.SetParameters(df_, delta, 0);
-        const Extended F = distribution_.Cdf(target_);
-        ++stats_.rootCdfCalls;
+        Extended F;
+        if (quadrature_) {
+            F = QuadratureCdf(delta);
+            ++stats_.quadratureCalls;
+        } else {
+            distribution_.SetParameters(df_, delta, 0);
+            F = distribution_.Cdf(target_);
+            ++stats_.rootCdfCalls;
+        }
         ++evaluations_;
         if (!std::isfinite(F))
             throw std::domain_error("no finite distribution function");
@@ -431,6 +482,7 @@ private:
     NoncentralityFastStats& stats_;
     tNon_central_t_distribution distribution_;
     CornishFisher cf_;
+    bool quadrature_;
     RootBracket bracket_;
     Evaluation last_, previous_;
     bool havePrevious_ = false;
@@ -477,11 +529,32 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
     Extended current = 1;
 
     RootBracket bracket;
+    // Set when the root came from the quadrature and the printed text is the same across its
+    // margin: every probe inside the margin is then decided by its side.
+    bool byQuadrature = false;
     {
         FlagsKeeper flags;
         try {
-            RootSearch search(df, target, p, counts);
-            bracket = search.Run();
+            if (printed) {
+                RootSearch search(df, target, p, counts, true);
+                if (search.QuadratureSuits()) {
+                    const RootBracket found = search.Run();
+                    if (found.hasLo && found.hasHi && !found.loClear && !found.hiClear &&
+                        printed(found.lo.delta - found.margin - NoncentralityTolerance) ==
+                            printed(found.hi.delta + found.margin + NoncentralityTolerance)) {
+                        bracket = found;
+                        byQuadrature = true;
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+            byQuadrature = false; // the series root search below decides
+        }
+        try {
+            if (!byQuadrature) {
+                RootSearch search(df, target, p, counts);
+                bracket = search.Run();
+            }
         } catch (const std::exception&) {
             // The root could not be found (an error of the distribution where the reference
             // may never look): the reference search decides everything, errors included.
@@ -491,7 +564,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
     }
 
     // The allowed exception (see the header): decided once, when first needed.
-    int exceptionAllowed = -1; // unknown
+    int exceptionAllowed = byQuadrature ? 1 : -1; // -1: not yet known
     const auto printedAlike = [&]() {
         if (exceptionAllowed < 0) {
             exceptionAllowed = 0;
