@@ -143,6 +143,9 @@ constexpr Extended QuadratureStep = 0.25L;
 // g(z) = P(S <= (z + δ)/c) changes on the scale |c|·sd(S) in z: the quadrature is used only
 // where that scale is at least this.
 constexpr Extended QuadratureSmoothness = 8;
+// Below this |δ| a few series evaluations cost less than the quadrature's 97 incomplete gammas
+// (the series' cost grows with |δ|; at n = 30 the two break even near |δ| = 200).
+constexpr Extended QuadratureFrom = 200;
 
 // The roots are searched, and probes decided by side, only for |δ| up to this: beyond it the
 // reference's next doubling (65536) ends in the distribution's bound error, which the fast search
@@ -314,7 +317,7 @@ public:
     bool QuadratureSuits() const {
         const Extended u = -zp_;
         const Extended root = cf_.W(u);
-        return std::fabs(root) > 40 && std::fabs(root) < DomainEnd && target_ < 0 &&
+        return std::fabs(root) > QuadratureFrom && std::fabs(root) < DomainEnd && target_ < 0 &&
                cf_.sigma >= QuadratureSmoothness &&
                Margin(root, -cf_.Slope(u)) > NoncentralityTolerance;
     }
