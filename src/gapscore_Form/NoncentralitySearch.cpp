@@ -9,6 +9,17 @@
 // search decides by side only probes farther than a margin from δ*; a probe inside the margin is
 // decided by one Cdf at the target when that is clearly on one side of p, and otherwise by the
 // real quantile on an object set up as the reference sets it.
+//
+// The root: a Cornish-Fisher start, then Newton and secant steps on h = Φ⁻¹(F) - z_p (nearly
+// linear in δ) kept inside a bracket, until two evaluations straddle the root within a quarter
+// of the margin. Probes run for real, as the reference runs them: δ = 0 (the central t answers
+// there, so Q jumps) and |δ| beyond 32768 (the next doubling, 65536, ends in the distribution's
+// bound error, which must be the reference's error). When anything in the root search fails,
+// the reference search runs instead.
+//
+// The allowed exception (see the header): where the margin is wider than the reference's last
+// bracket and the report prints the same text at both ends of it, probes inside it are decided
+// by side; the root is then found by quadrature rather than the series where |δ| is large.
 #include "gapscore_Form/NoncentralitySearch.h"
 
 #include <algorithm>
