@@ -1,11 +1,16 @@
-// The whole Compute (field texts to report lines) and FindNoncentrality alone, for samples of
-// 30 to 999999 controls with |zX - zY| = 2 and r = 0.6, beside the peer: the same two
-// non-centralities found by Boost.Math, as TOMS 748 roots of its non-central t Cdf at the
+// The whole Compute (field texts to report lines) and the limit search alone, for samples of
+// 30 to 999999 controls with |zX - zY| = 2 and r = 0.6: FindNoncentrality (the fast search that
+// Compute uses), FindNoncentralityStepByStep (the reference it reproduces) and the peer, the same
+// two non-centralities found by Boost.Math as TOMS 748 roots of its non-central t Cdf at the
 // target, stopped at the same bracket width (1e-6). Also the worked example (n = 30,
-// |zX - zY| = 1.6). Run: build/bench/analysis/analysis_bench
+// |zX - zY| = 1.6), the worksheet inputs that took seconds to a minute with the step-by-step
+// search, and a sweep of the discrepancy at n = 30 and n = 999999 up to the largest that does not
+// end in the non-centrality bound error (and the bound error itself).
+// Run: build/bench/analysis/analysis_bench
 //
 // Counters: delta_lower and delta_upper, the two non-centralities, so that the rows of the
-// same n can be compared for agreement as well as for time.
+// same n can be compared for agreement as well as for time; for the fast search also the
+// distribution function calls of its two root searches and the real quantiles it needed.
 #include <benchmark/benchmark.h>
 
 #include <boost/math/distributions/non_central_t.hpp>
@@ -96,18 +101,98 @@ void BM_ComputeWorkedExample(benchmark::State& state) {
     Compute(state, true);
 }
 
+// Both limits by the fast search, as Compute calls it (with the printed percentage).
+void FastPair(benchmark::State& state, long n, Extended target) {
+    const Extended rootN = std::sqrt(static_cast<Extended>(n));
+    const PrintedNoncentrality printed = [rootN](Extended delta) {
+        return PrintedLimit(delta, rootN);
+    };
+    Extended lower = 0, upper = 0;
+    NoncentralityFastStats lowerStats, upperStats;
+    bool boundError = false;
+    for (auto _ : state) {
+        // As Compute: the lower limit first; an error there ends the report.
+        try {
+            lower = FindNoncentrality(n - 1, target, 0.975L, nullptr, &lowerStats, printed);
+            upper = FindNoncentrality(n - 1, target, 0.025L, nullptr, &upperStats, printed);
+        } catch (const std::exception&) {
+            boundError = true;
+        }
+        benchmark::DoNotOptimize(lower);
+        benchmark::DoNotOptimize(upper);
+    }
+    state.counters["error"] = boundError ? 1 : 0;
+    state.counters["delta_lower"] = static_cast<double>(lower);
+    state.counters["delta_upper"] = static_cast<double>(upper);
+    state.counters["root_cdf"] = lowerStats.rootCdfCalls + upperStats.rootCdfCalls;
+    state.counters["quantiles"] = lowerStats.probesByQuantile + upperStats.probesByQuantile;
+}
+
 void BM_FindNoncentrality(benchmark::State& state) {
+    const long n = state.range(0);
+    FastPair(state, n, TargetFor(n));
+}
+
+void BM_FindNoncentralityStepByStep(benchmark::State& state) {
     const long n = state.range(0);
     const Extended target = TargetFor(n);
     Extended lower = 0, upper = 0;
     for (auto _ : state) {
-        lower = FindNoncentrality(n - 1, target, 0.975L);
-        upper = FindNoncentrality(n - 1, target, 0.025L);
+        lower = FindNoncentralityStepByStep(n - 1, target, 0.975L);
+        upper = FindNoncentralityStepByStep(n - 1, target, 0.025L);
         benchmark::DoNotOptimize(lower);
         benchmark::DoNotOptimize(upper);
     }
     state.counters["delta_lower"] = static_cast<double>(lower);
     state.counters["delta_upper"] = static_cast<double>(upper);
+}
+
+// The target c = -sqrt(n)|zX - zY|/k of worksheet inputs, formed as Compute forms it.
+double TargetOf(double meanX, double sdX, double meanY, double sdY, double r, long n, double x,
+                double y) {
+    const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
+    const double zX = static_cast<double>((static_cast<Extended>(x) - meanX) / sdX);
+    const double zY = static_cast<double>((static_cast<Extended>(y) - meanY) / sdY);
+    const Extended discrepancy = std::fabs(static_cast<Extended>(zX) - zY);
+    return static_cast<double>(-(std::sqrt(static_cast<Extended>(n)) * (discrepancy / k)));
+}
+
+// Worksheet inputs that took 11 s to 58 s with the step-by-step search (both limits; the third
+// ends in the non-centrality bound error, which is what the benchmark times).
+//   0: -5084 2 99744 92 .63 38 55 -.      (n = 38, c = -26182)
+//   1: 38 .14 54 89 -.04 697.0 124 104    (n = 697, c = -11235)
+//   2: 100 15 100 15 .6 2147483647 80 104 (n = 2147483647, c = -82897: the bound error)
+void BM_FindNoncentralityWorstInputs(benchmark::State& state) {
+    struct Input {
+        double meanX, sdX, meanY, sdY, r;
+        long n;
+        double x, y;
+    };
+    static const Input inputs[] = {{-5084, 2, 99744, 92, .63, 38, 55, -0.0},
+                                   {38, .14, 54, 89, -.04, 697, 124, 104},
+                                   {100, 15, 100, 15, .6, 2147483647L, 80, 104}};
+    const Input& in = inputs[state.range(0)];
+    FastPair(state, in.n, TargetOf(in.meanX, in.sdX, in.meanY, in.sdY, in.r, in.n, in.x, in.y));
+}
+
+// The discrepancy swept at n = 30 and n = 999999 (r = 0.6): |zX - zY| = 2^k / 16. The last k
+// at each n is the first whose search ends in the non-centrality bound error (counter error = 1),
+// the one before it the largest power of two that does not: n = 30, |zX - zY| = 4096
+// (c = -25080) and 8192; n = 999999, 16 (c = -17889) and 32.
+void BM_FindNoncentralitySweep(benchmark::State& state) {
+    const long n = state.range(0);
+    const double discrepancy = std::ldexp(1.0, static_cast<int>(state.range(1))) / 16;
+    const double target = TargetOf(0, 1, 0, 1, 0.6, n, discrepancy, 0);
+    state.counters["c"] = target;
+    FastPair(state, n, target);
+}
+
+void SweepArguments(benchmark::internal::Benchmark* b) {
+    for (const int k : {0, 4, 8, 10, 12, 14, 16, 17})
+        b->Args({30, k});
+    for (const int k : {0, 2, 4, 6, 8, 9})
+        b->Args({999999, k});
+    b->Unit(benchmark::kMillisecond);
 }
 
 void BM_BoostNoncentrality(benchmark::State& state) {
@@ -136,5 +221,8 @@ BENCHMARK(BM_ComputeWorkedExample)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compute)->Apply(Sizes);
 BENCHMARK(BM_FindNoncentrality)->Apply(Sizes);
 BENCHMARK(BM_BoostNoncentrality)->Apply(Sizes);
+BENCHMARK(BM_FindNoncentralityStepByStep)->Apply(Sizes);
+BENCHMARK(BM_FindNoncentralityWorstInputs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNoncentralitySweep)->Apply(SweepArguments);
 
 BENCHMARK_MAIN();

@@ -5,22 +5,24 @@
 //
 // The limits: with c = -sqrt(n)·|zX - zY|/k, the 95% limits on the non-centrality are the δ
 // whose 0.975 and 0.025 quantiles of the non-central t with n - 1 degrees of freedom equal c;
-// Φ(δ/sqrt(n)) turns each into a percentage. FindNoncentrality finds each δ by bracketing
-// with doublings and then bisecting, relying only on the quantile rising with δ.
+// Φ(δ/sqrt(n)) turns each into a percentage. FindNoncentrality finds each δ as the search by
+// doublings and bisection (FindNoncentralityStepByStep, the reference) would, at the cost of
+// about one root search (NoncentralitySearch.cpp).
 #include "gapscore_Form/Analysis.h"
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "Metrics_Papers/AnalysisDistributions.h"
 #include "Metrics_Papers/ApplicationTexts.h"
+#include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/FieldValidation.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/ReportInputLine.h"
 #include "distrib/Distribution.h"
-#include "distrib/NonCentralTDistribution.h"
 
 namespace {
 
@@ -32,10 +34,6 @@ enum FieldIndex { MeanX, SdX, MeanY, SdY, Correlation, SampleSize, ScoreX, Score
 // the 0.975 quantile, the upper limit from the 0.025 quantile.
 constexpr Extended LowerLimitProbability = 0.975L;
 constexpr Extended UpperLimitProbability = 0.025L;
-
-// Bisection stops once the bracket is narrower than this (the result is the last midpoint,
-// so it lies within this distance of the root).
-constexpr Extended NoncentralityTolerance = 1e-6L;
 
 // The largest sample size whose n - 1 degrees of freedom the analysis can carry (32 bits).
 constexpr std::int64_t LargestSampleSize = std::numeric_limits<std::int32_t>::max();
@@ -104,10 +102,49 @@ std::string FloatingPointErrorDetail(const std::string& text) {
     return detail;
 }
 
-// The two limit searches, their distribution errors put into words.
-Extended SearchNoncentrality(Extended df, Extended target, Extended p) {
+// The percentage of one limit as the report computes it from the stored non-centrality.
+double LimitPercentage(double delta, Extended rootN, Dialogs& dialogs) {
+    return static_cast<double>(
+        100 * static_cast<Extended>(StdNormalCdf(static_cast<double>(delta / rootN), dialogs)));
+}
+
+// Keeps the warnings that a percentage's integral gives ("Too many steps").
+class WarningRecorder : public Dialogs {
+public:
+    std::string warnings;
+    void Beep() override {}
+    void Warning(const std::string& text) override { warnings += text + '\n'; }
+    bool Confirm(const std::string&) override { return false; }
+    void Error(const std::string&) override {}
+    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::string PrintedLimit(Extended delta, Extended rootN) {
+    std::fexcept_t saved{};
+    std::fegetexceptflag(&saved, FaultFlags);
+    std::feclearexcept(FaultFlags);
+    WarningRecorder recorder;
+    const double stored = static_cast<double>(delta);
+    const double percentage = LimitPercentage(stored, rootN, recorder);
+    const bool faulted = std::fetestexcept(FaultFlags) != 0;
+    std::fesetexceptflag(&saved, FaultFlags);
+    if (faulted || !std::isfinite(stored) || !std::isfinite(percentage))
+        return "refused";
+    return FormatFixed(percentage, 3) + "%\n" + recorder.warnings;
+}
+
+namespace {
+
+// The two limit searches, their distribution errors put into words. Either search may take the
+// one allowed exception of FindNoncentrality: its value then prints as the reference's would.
+Extended SearchNoncentrality(Extended df, Extended target, Extended p, Extended rootN) {
     try {
-        return FindNoncentrality(df, target, p);
+        return FindNoncentrality(df, target, p, nullptr, nullptr,
+                                 [rootN](Extended delta) { return PrintedLimit(delta, rootN); });
     } catch (const EArgumentError& error) {
         Refuse(ArgumentErrorDetail(error.what()));
     } catch (const EFloatingPointError& error) {
@@ -170,56 +207,6 @@ FieldCheckOutcome ReadAndCheckFields(const WorksheetFields& fields, Dialogs& dia
     return FieldCheckOutcome{inputs, -1};
 }
 
-Extended FindNoncentrality(Extended df, Extended target, Extended p,
-                           NoncentralitySearchTrace* trace) {
-    NoncentralitySearchTrace local;
-    NoncentralitySearchTrace& record = trace != nullptr ? *trace : local;
-    record = NoncentralitySearchTrace{};
-
-    Extended hi = 1;
-    Extended lo = -1;
-    tNon_central_t_distribution distribution(df, 1);
-    const auto quantile = [&]() {
-        ++record.bracketProbes;
-        return distribution.Quantile(p);
-    };
-
-    // Upward: while the quantile at hi lies strictly below the target, double. The first
-    // comparison uses the object as created, at δ = 1.
-    while (quantile() < target) {
-        lo = hi;
-        hi = 2 * hi;
-        distribution.SetParameters(df, hi, 0);
-    }
-    // Downward, only when the upward loop never moved (lo is still -1): while the quantile at
-    // lo lies strictly above the target, double downwards. A quantile equal to the target at
-    // δ = 1 comes here too and leaves the bracket [-1, 1].
-    if (lo < 0) {
-        distribution.SetParameters(df, lo, 0);
-        while (quantile() > target) {
-            hi = lo;
-            lo = 2 * lo;
-            distribution.SetParameters(df, lo, 0);
-        }
-    }
-    record.bracketLower = lo;
-    record.bracketUpper = hi;
-
-    // Bisection, at least once; a quantile equal to the target moves hi.
-    Extended mid = 0;
-    do {
-        mid = (hi + lo) / 2;
-        distribution.SetParameters(df, mid, 0);
-        ++record.bisectionSteps;
-        if (distribution.Quantile(p) < target)
-            lo = mid;
-        else
-            hi = mid;
-    } while (hi - lo >= NoncentralityTolerance);
-    // The last midpoint evaluated, not the middle of the final bracket.
-    return mid;
-}
-
 AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) {
     if (inputs.sampleSize < 3)
         Refuse("the sample size must be a whole number greater than 2");
@@ -262,24 +249,20 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
                        "statistics");
     }
 
-    results.deltaLower =
-        static_cast<double>(SearchNoncentrality(results.df, results.c, LowerLimitProbability));
-    results.deltaUpper =
-        static_cast<double>(SearchNoncentrality(results.df, results.c, UpperLimitProbability));
+    // Both non-centralities are divided by sqrt(n), not sqrt(n - 1).
+    const Extended rootN = std::sqrt(en);
+    results.deltaLower = static_cast<double>(
+        SearchNoncentrality(results.df, results.c, LowerLimitProbability, rootN));
+    results.deltaUpper = static_cast<double>(
+        SearchNoncentrality(results.df, results.c, UpperLimitProbability, rootN));
     if (!std::isfinite(results.deltaLower) || !std::isfinite(results.deltaUpper))
         Refuse("the search for the non-centrality parameters gave no finite value");
 
     {
         FaultGuard guard;
-        // The upper limit first, so that its "Too many steps" comes first. Both non-centralities
-        // are divided by sqrt(n), not sqrt(n - 1).
-        const Extended rootN = std::sqrt(en);
-        results.upper = static_cast<double>(
-            100 * static_cast<Extended>(
-                      StdNormalCdf(static_cast<double>(results.deltaUpper / rootN), dialogs)));
-        results.lower = static_cast<double>(
-            100 * static_cast<Extended>(
-                      StdNormalCdf(static_cast<double>(results.deltaLower / rootN), dialogs)));
+        // The upper limit first, so that its "Too many steps" comes first.
+        results.upper = LimitPercentage(results.deltaUpper, rootN, dialogs);
+        results.lower = LimitPercentage(results.deltaLower, rootN, dialogs);
         guard.Check("the percentages of the confidence limits");
         if (!std::isfinite(results.upper) || !std::isfinite(results.lower))
             Refuse("the percentages of the confidence limits are not finite");

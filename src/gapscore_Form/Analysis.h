@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "distrib/Extended.h"
+#include "gapscore_Form/NoncentralitySearch.h"
 
 class Dialogs;
 
@@ -64,19 +65,11 @@ public:
 // these values". Safe to run on several threads at once (each with its own dialogs).
 AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs);
 
-// What one limit search did: the bracket that bisection started from, the quantiles evaluated
-// while bracketing, and the bisection steps (one quantile each).
-struct NoncentralitySearchTrace {
-    Extended bracketLower = 0, bracketUpper = 0;
-    int bracketProbes = 0;
-    int bisectionSteps = 0;
-};
-
-// The non-centrality whose p-quantile of the non-central t with df degrees of freedom is
-// target: bracket by doubling, then bisection to a width below 1e-6; the last midpoint.
-// Errors of the distribution (EArgumentError, EFloatingPointError) pass through unchanged.
-Extended FindNoncentrality(Extended df, Extended target, Extended p,
-                           NoncentralitySearchTrace* trace = nullptr);
+// What the report shows of a limit whose non-centrality is delta (the sample size's square
+// root rootN): the percentage's text, the warnings of its integral, or "refused" when the
+// percentage would end in an AnalysisError. Two non-centralities with the same text give the
+// same report.
+std::string PrintedLimit(Extended delta, Extended rootN);
 
 // "Results viewer: " followed by ProgramTitle.
 std::string ResultsCaption();

@@ -1,0 +1,58 @@
+// The search for the non-centrality δ whose p-quantile of the non-central t with df degrees of
+// freedom equals a target: the confidence limits of the report.
+//
+// Two searches with one result. FindNoncentralityStepByStep is the reference: it brackets by
+// doubling and bisects to a width below 1e-6, evaluating a full quantile at every probe.
+// FindNoncentrality finds the root δ* of Cdf_δ(target) = p once, then replays the very same
+// probes, deciding each by its side of δ* and evaluating the real quantile only for probes so
+// close to δ* that the reference's own rounding could decide them either way. It returns the
+// reference's value bit for bit and raises its errors with the same messages.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "distrib/Extended.h"
+
+// What one limit search did: the bracket that bisection started from, the quantiles evaluated
+// while bracketing, and the bisection steps (one quantile each).
+struct NoncentralitySearchTrace {
+    Extended bracketLower = 0, bracketUpper = 0;
+    int bracketProbes = 0;
+    int bisectionSteps = 0;
+};
+
+// How FindNoncentrality decided its probes (for the verification program and the benchmarks).
+struct NoncentralityFastStats {
+    int rootCdfCalls = 0;       // distribution function evaluations of the root search
+    int quadratureCalls = 0;    // evaluations of the quadrature, where it stood in for them
+    int probesBySide = 0;       // decided by their side of the root
+    int probesByOneCdf = 0;     // inside the margin, decided by one Cdf at the target
+    int probesByQuantile = 0;   // evaluated as the reference does (real quantile)
+    int marginProbes = 0;       // probes that fell inside the margin (one Cdf or real quantile)
+    int marginQuantiles = 0;    // of those, the ones that needed the real quantile
+    int printedExceptions = 0;  // of those, decided by side because the print cannot differ
+    bool usedReference = false; // the root search failed; the reference search ran instead
+};
+
+// The reference: bracket by doubling, then bisection to a width below 1e-6; the last midpoint.
+// Errors of the distribution (EArgumentError, EFloatingPointError) pass through unchanged.
+Extended FindNoncentralityStepByStep(Extended df, Extended target, Extended p,
+                                     NoncentralitySearchTrace* trace = nullptr);
+
+// How a non-centrality ends up in the report: the printed text (and anything else the reader
+// sees, such as warnings) for a δ. Two δ with the same text give the same report.
+using PrintedNoncentrality = std::function<std::string(Extended delta)>;
+
+// The same value, bit for bit, and the same errors, at the cost of about one root search.
+//
+// One exception, only when `printed` is given: where the margin around the root is wider than
+// the reference's last bracket (1e-6), probes inside it whose one Cdf cannot decide would each
+// need a real quantile (seconds each where |δ| runs into the thousands). When `printed` gives the
+// same text at both ends of the margin, such probes are decided by their side of the root
+// instead: the value may then differ from the reference's in its last digits, the printed text
+// cannot. Without `printed` the reference's value is returned bit for bit.
+Extended FindNoncentrality(Extended df, Extended target, Extended p,
+                           NoncentralitySearchTrace* trace = nullptr,
+                           NoncentralityFastStats* stats = nullptr,
+                           const PrintedNoncentrality& printed = nullptr);

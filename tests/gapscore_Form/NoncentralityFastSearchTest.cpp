@@ -1,0 +1,142 @@
+// The fast limit search against the step-by-step reference: the same extended value bit for bit,
+// the same bracket and numbers of probes, the same error with the same message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+#include "distrib/Distribution.h"
+#include "distrib/NonCentralTDistribution.h"
+#include "gapscore_Form/Analysis.h"
+
+namespace {
+
+struct Outcome {
+    bool failed = false;
+    std::string errorType, message;
+    Extended delta = 0;
+    NoncentralitySearchTrace trace;
+};
+
+template <typename Search> Outcome Run(Search search) {
+    Outcome outcome;
+    try {
+        outcome.delta = search(outcome.trace);
+    } catch (const std::exception& error) {
+        outcome.failed = true;
+        outcome.errorType = typeid(error).name();
+        outcome.message = error.what();
+    }
+    return outcome;
+}
+
+std::string Describe(Extended df, Extended target, Extended p) {
+    std::ostringstream text;
+    text << std::setprecision(21) << "df " << df << ", target " << target << ", p " << p;
+    return text.str();
+}
+
+// Both searches on one case: without the printed text (no exception allowed) the values must be
+// identical; with it (as Compute calls it) identical, or else printed identically.
+void ExpectSameSearch(Extended df, Extended target, Extended p) {
+    const std::string name = Describe(df, target, p);
+    const Outcome reference = Run([&](NoncentralitySearchTrace& trace) {
+        return FindNoncentralityStepByStep(df, target, p, &trace);
+    });
+    const Outcome fast = Run(
+        [&](NoncentralitySearchTrace& trace) { return FindNoncentrality(df, target, p, &trace); });
+    ASSERT_EQ(fast.failed, reference.failed) << name << ": " << reference.message << fast.message;
+    if (reference.failed) {
+        EXPECT_EQ(fast.errorType, reference.errorType) << name;
+        EXPECT_EQ(fast.message, reference.message) << name;
+        return;
+    }
+    EXPECT_EQ(fast.delta, reference.delta)
+        << std::setprecision(21) << name << ": " << fast.delta << " against " << reference.delta;
+    EXPECT_EQ(fast.trace.bracketLower, reference.trace.bracketLower) << name;
+    EXPECT_EQ(fast.trace.bracketUpper, reference.trace.bracketUpper) << name;
+    EXPECT_EQ(fast.trace.bracketProbes, reference.trace.bracketProbes) << name;
+    EXPECT_EQ(fast.trace.bisectionSteps, reference.trace.bisectionSteps) << name;
+
+    const Extended rootN = std::sqrt(df + 1);
+    const Outcome asComputed = Run([&](NoncentralitySearchTrace& trace) {
+        return FindNoncentrality(df, target, p, &trace, nullptr,
+                                 [rootN](Extended delta) { return PrintedLimit(delta, rootN); });
+    });
+    ASSERT_FALSE(asComputed.failed) << name;
+    if (asComputed.delta != reference.delta) {
+        EXPECT_EQ(PrintedLimit(asComputed.delta, rootN), PrintedLimit(reference.delta, rootN))
+            << name;
+    }
+}
+
+Extended QuantileAt(Extended df, Extended delta, Extended p) {
+    tNon_central_t_distribution distribution(df, delta);
+    return distribution.Quantile(p);
+}
+
+// The worked example's target c = -sqrt(30)·1.6/sqrt(0.8).
+const Extended WorkedTarget = -9.797958971132712L;
+
+} // namespace
+
+TEST(NoncentralityFastSearch, MatchesTheReferenceOnTheCasesThatMatter) {
+    const Extended ps[] = {0.975L, 0.025L};
+    for (const Extended p : ps) {
+        // The worked example, and equal z scores.
+        ExpectSameSearch(29, WorkedTarget, p);
+        ExpectSameSearch(29, 0, p);
+        // A target exactly equal to Q(1): the bracket [-1, 1], whose first midpoint is δ = 0
+        // (the central t; above 1000 degrees of freedom the normal).
+        ExpectSameSearch(29, QuantileAt(29, 1, p), p);
+        ExpectSameSearch(4999, QuantileAt(4999, 1, p), p);
+        // Between Q(1) and Q(2): one upward doubling.
+        ExpectSameSearch(29, (QuantileAt(29, 1, p) + QuantileAt(29, 2, p)) / 2, p);
+        // Between Q(-1) and Q(1), where bisection probes δ = 0 first.
+        ExpectSameSearch(29, (QuantileAt(29, -1, p) + QuantileAt(29, 1, p)) / 2, p);
+        ExpectSameSearch(1999, (QuantileAt(1999, -1, p) + QuantileAt(1999, 1, p)) / 2, p);
+        // Tiny and huge discrepancies.
+        ExpectSameSearch(29, -1e-12L, p);
+        ExpectSameSearch(29, -1e-3L, p);
+        ExpectSameSearch(29, -1000, p);
+        ExpectSameSearch(299, -3000, p);
+        // n = 3, and large n (the benchmark's case at n = 999999: |zX - zY| = 2, r = 0.6).
+        ExpectSameSearch(2, WorkedTarget, p);
+        ExpectSameSearch(2, -0.5L, p);
+        ExpectSameSearch(2, -300, p);
+        ExpectSameSearch(999998, -std::sqrt(999999.0L) * (2 / std::sqrt(0.8L)), p);
+        ExpectSameSearch(999998, -3, p);
+    }
+    // Targets whose downward doubling reaches δ = -65536, where the distribution refuses the
+    // non-centrality: the same error, with the same message, from both.
+    ExpectSameSearch(2, -200000, 0.975L);
+    ExpectSameSearch(1999, -200000, 0.025L);
+}
+
+// A seeded random table across the ordinary range: n log-uniform over 3..999999, r uniform over
+// -0.99..0.999, |c| log-uniform over 1e-3..60, c formed as Compute forms it. Kept to |c| <= 60
+// so that the reference (milliseconds per search here, up to a minute for |c| in the tens of
+// thousands) runs the 2400 searches in some seconds; the verification program covers the rest.
+TEST(NoncentralityFastSearch, MatchesTheReferenceOnARandomTable) {
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 1200; ++i) {
+        const auto n = static_cast<std::int32_t>(
+            std::lround(std::exp(std::log(3.0) + unit(random) * std::log(999999.0 / 3.0))));
+        const double r = -0.99 + unit(random) * 1.989;
+        const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
+        const double absC = std::exp(std::log(1e-3) + unit(random) * std::log(60 / 1e-3));
+        const double discrepancy = absC * k / std::sqrt(static_cast<double>(n));
+        const auto c = static_cast<double>(
+            -(std::sqrt(static_cast<Extended>(n)) * (static_cast<Extended>(discrepancy) / k)));
+        ExpectSameSearch(n - 1, c, 0.975L);
+        ExpectSameSearch(n - 1, c, 0.025L);
+        if (HasFailure())
+            break;
+    }
+}
