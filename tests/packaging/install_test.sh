@@ -74,6 +74,8 @@ man_page)
     zcat "$page" >"$work/gapscore.1" || fail "the manual page is not gzip"
     groff -man -ww -z "$work/gapscore.1" >"$work/groff" 2>&1
     [ ! -s "$work/groff" ] || { fail "groff warns:"; cat "$work/groff" >&2; }
+    grep -q "^\.TH GAPSCORE 1 .* \"gapscore $GAPSCORE_EXPECTED_VERSION\"" "$work/gapscore.1" ||
+        fail "the manual page's header does not name version $GAPSCORE_EXPECTED_VERSION"
     # The NAME line as man -k and whatis read it.
     lexgrog "$page" | grep -q ': "gapscore - ' || fail "lexgrog finds no NAME line"
     LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | sed 's/\x08.//g' >"$work/text"
