@@ -21,9 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Native windows under Wayland; without it Qt draws through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-gapscore helps a neuropsychologist judge whether the gap between a patient's
+# The long description; CPack puts the summary above it as the first line.
+set(CPACK_PACKAGE_DESCRIPTION
+    "gapscore helps a neuropsychologist judge whether the gap between a patient's
 scores on two tests is unusual. From the summary figures of a control sample
 and the patient's two scores it reports z scores, a significance test of the
 discrepancy, the estimated percentage of the population with a more extreme

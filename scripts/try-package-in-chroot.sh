@@ -76,7 +76,7 @@ dpkg-deb --field "$package" Package Version Architecture Depends
 
 say "apt-get install ./$(basename "$package")"
 in_root apt-get update -q
-(cd "$target/tmp" && in_root sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(basename "$package")")
+in_root sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(basename "$package")"
 
 say "gapscore --version"
 in_root gapscore --version
@@ -85,7 +85,15 @@ say "gapscore --report 100 15 100 15 0.6 30 80 104"
 in_root gapscore --report 100 15 100 15 0.6 30 80 104
 
 say "Files of the package"
-in_root dpkg -L gapscore
+in_root dpkg -L gapscore | tee "$target/tmp/files.txt"
+
+say "The desktop menu entry's command starts the windows (offscreen, stopped after 5 s)"
+command="$(sed -n 's/^Exec=//p' "$target/usr/share/applications/io.github.gapscore.Gapscore.desktop")"
+echo "Exec=$command"
+status=0
+in_root env QT_QPA_PLATFORM=offscreen timeout 5 $command || status=$?
+echo "exit status $status (124: still running when stopped)"
+[ "$status" -eq 124 ]
 
 say "An unknown option (exit status 2 expected)"
 status=0
@@ -103,11 +111,9 @@ problems=0
 if in_root dpkg-query -W gapscore >/dev/null 2>&1; then
     echo "gapscore is still known to dpkg"; problems=1
 fi
-for path in /usr/bin/gapscore /usr/share/applications/io.github.gapscore.Gapscore.desktop \
-    /usr/share/metainfo/io.github.gapscore.Gapscore.metainfo.xml /usr/share/man/man1/gapscore.1.gz \
-    /usr/share/icons/hicolor/scalable/apps/io.github.gapscore.Gapscore.svg /usr/share/doc/gapscore; do
-    if [ -e "$target$path" ]; then echo "left behind: $path"; problems=1; fi
-done
+while read -r path; do
+    if [ -e "$target$path" ] && [ ! -d "$target$path" ]; then echo "left behind: $path"; problems=1; fi
+done <"$target/tmp/files.txt"
 if ! diff "$target/tmp/before.txt" "$target/tmp/after.txt"; then
     echo "the installed packages differ from before the install"; problems=1
 else
