@@ -13,6 +13,7 @@ GAPSCORE_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev libboost-math-dev libcsv-dev
     libcups2-dev poppler-utils cups cups-client printer-driver-cups-pdf
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
+    desktop-file-utils appstream
 )
 
 install_missing_packages() {
@@ -34,7 +35,9 @@ install_missing_packages() {
 }
 
 configure_and_build() {
-    cmake -S "$GAPSCORE_ROOT" -B "$GAPSCORE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # The tests and the benchmarks, with warnings as errors (as CI builds).
+    cmake -S "$GAPSCORE_ROOT" -B "$GAPSCORE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DGAPSCORE_WERROR=ON -DGAPSCORE_BUILD_TESTS=ON -DGAPSCORE_BUILD_BENCHMARKS=ON
     cmake --build "$GAPSCORE_BUILD" -j "$(nproc)"
 }
 

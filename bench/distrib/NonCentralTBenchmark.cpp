@@ -57,6 +57,13 @@ void Ours(benchmark::State& state, Operation operation, int n) {
     }
 }
 
+// Boost.Math's non-central t declares a result it leaves unset on the path where its error
+// policy reports an error (and throws); inlined into this frame at -Os, GCC warns about that
+// path here. The warning is Boost's own, not this code's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void Boost(benchmark::State& state, Operation operation, int n) {
     const SearchPoint point = PointFor(n);
     const BoostNct d(point.Nu, point.Delta);
@@ -76,6 +83,9 @@ void Boost(benchmark::State& state, Operation operation, int n) {
         benchmark::DoNotOptimize(r);
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string Name(const char* who, Operation operation, int n) {
     return std::string(who) + "/" + kOperationNames[static_cast<int>(operation)] +

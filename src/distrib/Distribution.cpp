@@ -4,6 +4,7 @@
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/UniformRandom.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -32,10 +33,14 @@ bool IsInteger(Extended x) {
 }
 
 std::string BoundText(Extended x) {
-    const int length = std::snprintf(nullptr, 0, "%.12Lf", x);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.12Lf", x);
-    text.resize(static_cast<std::size_t>(length));
+    // One call into a buffer that holds any value: the largest extended value (about 1.19e4932)
+    // has 4933 digits before the point, so with the sign, the point, 12 decimals and the
+    // terminating zero "%.12Lf" needs at most 4948 characters.
+    std::array<char, 4948> buffer{};
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.12Lf", x);
+    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return std::string();
+    std::string text(buffer.data(), static_cast<std::size_t>(length));
 
     const std::string separator = std::localeconv()->decimal_point;
     const std::size_t at = text.find(separator);

@@ -1,6 +1,8 @@
 // The command-line modes: they open no window, need no display and never touch the normative
 // data file. Qt's QCommandLineParser reads the options; the texts that follow --report are
-// taken out first, so that a negative value ("-0.5") is never mistaken for an option.
+// taken out first, so that a negative value ("-0.5") is never mistaken for an option. Every
+// start reads the whole command line: an unknown option or a stray argument is refused before
+// any window opens; only an empty one (or Qt's own window options) starts the windows.
 //
 // Exit status: 0 success; 1 an error of the analysis (a sentence in words on standard error);
 // 2 a field text refused by the checks (its message on standard error), or a command line
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -24,6 +27,7 @@
 #include "Batch/BatchCommand.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/NumberFormat.h"
+#include "gapscore/ProgramVersion.h"
 #include "gapscore_Form/Analysis.h"
 
 namespace {
@@ -36,21 +40,29 @@ const QString ReportOption = QStringLiteral("report");
 constexpr uint MaxBatchThreads = 64;
 constexpr int ReportValueCount = 8;
 
-// Any of these in argv selects the command line instead of the windows.
-bool AsksForCommandLine(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--report" || argument == "--help" || argument == "-h" ||
-            argument == "--batch" || argument.starts_with("--batch="))
-            return true;
-    }
-    return false;
-}
+// Qt's own options for the windows (QGuiApplication, QApplication), with whether each takes a
+// value. They are accepted and left in argv, where the windows' application takes them out.
+struct WindowOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr WindowOption QtWindowOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"display", true},         {"geometry", true},
+    {"style", true},           {"stylesheet", true},
+    {"qmljsdebugger", true},   {"reverse", false},
+    {"widgetcount", false},
+};
 
 // The options every mode shares, and each mode's own. A new mode adds its options here.
 struct Options {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Displays this help.")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QStringLiteral("Displays the program's name and version.")};
     QCommandLineOption report{ReportOption,
                               QStringLiteral("Prints the report of the eight field texts T1 ... "
                                              "T8 that follow (see below).")};
@@ -74,25 +86,59 @@ struct Options {
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         return option;
     }();
+    std::vector<QCommandLineOption> window = [] {
+        std::vector<QCommandLineOption> options;
+        for (const WindowOption& qtOption : QtWindowOptions) {
+            const QString name = QString::fromLatin1(qtOption.name);
+            QCommandLineOption option = qtOption.takesValue
+                                            ? QCommandLineOption(name, QString(), name)
+                                            : QCommandLineOption(name);
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            options.push_back(option);
+        }
+        return options;
+    }();
 };
 
 void ConfigureParser(QCommandLineParser& parser, const Options& options) {
     parser.setApplicationDescription(QStringLiteral(
         "gapscore: point estimate and confidence limits on the abnormality of test score "
         "differences."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    // "-platform offscreen" as Qt writes its own options; "-h" still works.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(options.help);
+    parser.addOption(options.version);
     parser.addOption(options.report);
     parser.addOption(options.batch);
     parser.addOption(options.output);
     parser.addOption(options.controls);
     parser.addOption(options.excel);
     parser.addOption(options.threads);
+    for (const QCommandLineOption& option : options.window)
+        parser.addOption(option);
+}
+
+// Any option of our own, or any argument, selects the command line; Qt's window options alone
+// (or none) leave it to the windows.
+bool AsksForCommandLine(const QCommandLineParser& parser) {
+    if (!parser.positionalArguments().isEmpty())
+        return true;
+    for (const QString& name : parser.optionNames()) {
+        const bool windowOption =
+            std::any_of(std::begin(QtWindowOptions), std::end(QtWindowOptions),
+                        [&](const WindowOption& option) { return name == option.name; });
+        if (!windowOption)
+            return true;
+    }
+    return false;
 }
 
 QString HelpText(const QCommandLineParser& parser) {
     QString text = parser.helpText();
-    text += QStringLiteral("\nWithout options the program opens its windows.\n");
+    text += QStringLiteral(
+        "\nWithout options the program opens its windows (Qt's own window options such as\n"
+        "-platform, -style or -reverse are accepted). Any other option, or an argument that\n"
+        "belongs to no option, is refused with exit status 2 and opens no window.\n");
     text +=
         QStringLiteral("\n--report T1 T2 T3 T4 T5 T6 T7 T8\n"
                        "  The eight field texts in worksheet order, as a user would type them:\n");
@@ -214,17 +260,13 @@ int RunBatchMode(const QCommandLineParser& parser, const Options& options) {
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char* argv[]) {
-    if (!AsksForCommandLine(argc, argv))
+    if (argc <= 1)
         return std::nullopt;
 
-    // The user's locale (LC_ALL, LC_NUMERIC, LANG) decides the decimal separator of reports.
-    std::setlocale(LC_ALL, "");
-    // A core application only: no display is needed or opened.
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("gapscore"));
-    SetDecimalSeparator(CLocaleDecimalSeparator());
-
-    QStringList arguments = QCoreApplication::arguments();
+    // The whole command line is read before anything starts (no application object needed).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QStringList reportTexts;
     const bool enoughReportTexts = TakeValuesAfter(arguments, QStringLiteral("--") + ReportOption,
                                                    ReportValueCount, reportTexts);
@@ -234,8 +276,24 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
     ConfigureParser(parser, options);
     if (!parser.parse(arguments))
         return UsageError(parser.errorText());
+    if (!AsksForCommandLine(parser))
+        return std::nullopt; // the windows, with Qt's own options if any
+
+    // The user's locale (LC_ALL, LC_NUMERIC, LANG) decides the decimal separator of reports.
+    std::setlocale(LC_ALL, "");
+    // A core application only: no display is needed or opened.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    SetDecimalSeparator(CLocaleDecimalSeparator());
+
     if (parser.isSet(options.help)) {
         WriteText(stdout, HelpText(parser));
+        return ExitSuccess;
+    }
+    if (parser.isSet(options.version)) {
+        WriteText(stdout, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ProgramName),
+                                                        QString::fromLatin1(ProgramVersion)));
         return ExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty())

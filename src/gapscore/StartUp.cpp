@@ -1,6 +1,8 @@
 #include "gapscore/StartUp.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,23 @@
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/QtDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
+#include "gapscore/ProgramVersion.h"
 #include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TfrmTemplate.h"
+
+namespace {
+
+// The program's icon in every size it is installed in (data/icons, compiled in as resources).
+QIcon ProgramIcon() {
+    QIcon icon;
+    QDirIterator files(QStringLiteral(":/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        icon.addFile(files.next());
+    return icon;
+}
+
+} // namespace
 
 bool DisplayAvailable() {
     const auto isSet = [](const char* name) {
@@ -29,6 +46,10 @@ int RunWindows(int argc, char* argv[]) {
         return 1;
     }
     QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    // The desktop entry this program belongs to (task bars match windows to it) and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopApplicationId));
+    QApplication::setWindowIcon(ProgramIcon());
     // Numbers in reports and messages use the user's decimal separator.
     SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 

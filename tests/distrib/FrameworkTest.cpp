@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -75,6 +76,14 @@ TEST(BoundText, FollowsThePatternZeroPointTwelveHashes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(BoundText(c.X), c.Expected);
+}
+
+// The widest text there is: the largest extended value, 1.18973149535723176502e+4932, has
+// 4933 digits before the point and is written in full.
+TEST(BoundText, WritesTheLargestExtendedValueInFull) {
+    const std::string text = BoundText(-std::numeric_limits<Extended>::max());
+    EXPECT_EQ(text.size(), 1u + 4933u);
+    EXPECT_EQ(text.substr(0, 19), "-118973149535723176");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,16 @@ run() {
     status=$?
 }
 
+# With a display (offscreen): had the windows opened, the program would not end by itself.
+run_with_display() {
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
+        timeout 60 "$program" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -ne 124 ] || fail "the windows opened for: $*"
+}
+
+hint="Try 'gapscore --help' for more information."
+
 expect_status() {
     [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
 }
@@ -99,6 +109,45 @@ help)
         'no display' 'is a value, not an option' 'LC_ALL=C' 'Exit status'; do
         grep -qF -- "$phrase" "$work/out" || fail "help lacks '$phrase'"
     done
+    ;;
+version)
+    # The name and the project's version (GAPSCORE_EXPECTED_VERSION, from CMake).
+    for runner in run run_with_display; do
+        "$runner" --version
+        expect_status 0
+        expect_empty err
+        [ "$(cat "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] ||
+            { fail "$runner: version text:"; cat "$work/out" >&2; }
+    done
+    # Qt's own window options are accepted beside it.
+    run -platform offscreen --version
+    expect_status 0
+    [ "$(cat "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "with -platform"
+    [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
+    ;;
+unknown_option | stray_argument)
+    # Refused in one line naming the argument, then the hint; status 2; no window.
+    if [ "$case_name" = unknown_option ]; then
+        table=("--frobnicate|Unknown option 'frobnicate'."
+            "-q|Unknown option 'q'."
+            "--report 100 15 100 15 0.6 30 80 104 --frobnicate|Unknown option 'frobnicate'.")
+    else
+        table=("foo.csv|unexpected argument 'foo.csv'"
+            "--report 100 15 100 15 0.6 30 80 104 104|unexpected argument '104'"
+            "-- --help|unexpected argument '--help'")
+    fi
+    for row in "${table[@]}"; do
+        read -r -a arguments <<<"${row%%|*}"
+        printf 'gapscore: %s\n%s\n' "${row#*|}" "$hint" >"$work/want"
+        for runner in run run_with_display; do
+            "$runner" "${arguments[@]}"
+            expect_status 2
+            expect_empty out
+            cmp -s "$work/err" "$work/want" ||
+                { fail "$runner ${row%%|*}: message:"; cat "$work/err" >&2; }
+        done
+    done
+    [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
 report_locale_separator)
     # A locale with a decimal comma, built here from the system's locale sources.
