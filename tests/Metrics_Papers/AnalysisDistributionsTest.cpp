@@ -10,7 +10,7 @@
 #include "Metrics_Papers/AnalysisDistributions.h"
 #include "RecordingDialogs.h"
 
-TEST(StudentTCdf, MatchesTheDescribedValues) {
+TEST(StudentTCdf, MatchesTheReferenceValues) {
     EXPECT_NEAR(StudentTCdf(19, 2.093024), 0.975, 0.5e-8);
     EXPECT_NEAR(StudentTCdf(2, 1), 0.7886751, 0.5e-7);
     // Not 0.75: the constant 0.636619772 stands for 2/pi.
@@ -31,7 +31,7 @@ TEST(StudentTCdf, AgreesWithBoostAcrossDegreesOfFreedom) {
     }
 }
 
-TEST(StdNormalCdf, MatchesTheDescribedValues) {
+TEST(StdNormalCdf, MatchesTheReferenceValues) {
     RecordingDialogs dialogs;
     EXPECT_NEAR(StdNormalCdf(1, dialogs), 0.8413447, 0.5e-7);
     EXPECT_NEAR(StdNormalCdf(-1, dialogs), 0.1586553, 0.5e-7);

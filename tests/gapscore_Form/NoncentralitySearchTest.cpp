@@ -48,7 +48,7 @@ const SearchCase Cases[] = {
 
 } // namespace
 
-TEST(NoncentralitySearch, BracketsStepsAndRootsOfTheDescribedCases) {
+TEST(NoncentralitySearch, BracketsStepsAndRootsOfTheReferenceCases) {
     for (const auto& c : Cases) {
         NoncentralitySearchTrace trace;
         const Extended delta = FindNoncentrality(c.df, c.target, c.p, &trace);
