@@ -63,10 +63,21 @@ std::size_t StreamRows(const RowSource& source, const RowAnalysis& analyse, unsi
     std::size_t frontIndex = 0; // the input index of window.front()
     std::size_t nextIndex = 0;  // the next row for a worker
     std::size_t windowBytes = 0;
-    bool exhausted = false; // the source has no more rows
-    bool abandoned = false; // the run ends early: workers stop at once
+    bool exhausted = false;    // the source has no more rows
+    bool abandoned = false;    // the run ends early: workers stop at once
+    std::size_t doneCount = 0; // finished slots in the window
     std::mutex mutex;
     std::condition_variable workReady, rowDone;
+
+    const std::size_t workerCount = std::max(1u, threads);
+    const std::size_t windowRows = WindowRowsPerThread * workerCount;
+    // The writer wakes once a quarter of the window can be written, not for every row: a wake
+    // per row (a futex call and a context switch) cost a fifth of the time on two cores.
+    const std::size_t drainRows = std::max<std::size_t>(1, windowRows / 4);
+    const auto writable = [&] {
+        return !window.empty() && window.front().done &&
+               doneCount >= std::min(drainRows, window.size());
+    };
 
     const auto work = [&] {
         std::unique_lock lock(mutex);
@@ -82,12 +93,13 @@ std::size_t StreamRows(const RowSource& source, const RowAnalysis& analyse, unsi
             lock.lock();
             slot.outcome = std::move(outcome);
             slot.done = true;
-            rowDone.notify_one();
+            ++doneCount;
+            // Only a finished row can make the writer's condition true: this worker tells it.
+            if (writable())
+                rowDone.notify_one();
         }
     };
 
-    const std::size_t workerCount = std::max(1u, threads);
-    const std::size_t windowRows = WindowRowsPerThread * workerCount;
     std::vector<std::thread> workers;
     // Stops and joins the workers however the run ends (declared before the lock below, so
     // that it runs after the lock is released).
@@ -118,6 +130,7 @@ std::size_t StreamRows(const RowSource& source, const RowAnalysis& analyse, unsi
             Slot slot = std::move(window.front());
             window.pop_front();
             ++frontIndex;
+            --doneCount;
             windowBytes -= slot.bytes;
             lock.unlock();
             sink(slot.row, slot.outcome);
@@ -149,7 +162,7 @@ std::size_t StreamRows(const RowSource& source, const RowAnalysis& analyse, unsi
             workReady.notify_one();
             continue;
         }
-        rowDone.wait_for(lock, ProgressInterval, [&] { return window.front().done; });
+        rowDone.wait_for(lock, ProgressInterval, writable);
     }
     lock.unlock();
     if (progress)
