@@ -211,6 +211,12 @@ QString TfrmTemplateResults::TextToPrint(bool selectionOnly) const {
     return WithPlainLineEnds(text) + QLatin1Char('\n');
 }
 
+void TfrmTemplateResults::SayNotSaved(const QString& path, const QString& reason) {
+    dialogs.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
+                      .arg(path, reason)
+                      .toStdString());
+}
+
 void TfrmTemplateResults::cmdSaveOutputClick() {
     const auto chosen = dialogs.ChooseSaveFile(saveFileName.toStdString(), std::string(SaveFilter));
     if (!chosen)
@@ -221,9 +227,7 @@ void TfrmTemplateResults::cmdSaveOutputClick() {
     QString reason;
     const bool saved = SaveWholeFile(saveFileName, SavedReportBytes(ResultLines()), reason);
     if (!saved)
-        dialogs.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
-                          .arg(saveFileName, reason)
-                          .toStdString());
+        SayNotSaved(saveFileName, reason);
 }
 
 void TfrmTemplateResults::cmdClearResultsClick() {
@@ -261,9 +265,7 @@ void TfrmTemplateResults::mnuSaveAsPdfClick() {
     // The pages of Print All, into a file instead of onto paper.
     QString reason;
     if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName, reason))
-        dialogs.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
-                          .arg(pdfFileName, reason)
-                          .toStdString());
+        SayNotSaved(pdfFileName, reason);
 }
 
 void TfrmTemplateResults::PrintReportText(const QString& text) {

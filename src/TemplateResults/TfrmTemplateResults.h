@@ -74,6 +74,8 @@ private slots:
     void mnuSaveAsPdfClick();
 
 private:
+    // The error box of a failed save, naming the file and the reason.
+    void SayNotSaved(const QString& path, const QString& reason);
     void FormCreate();
     void FormShow();
     // Prints text as one job on the default printer; problems end in an error box.

@@ -159,6 +159,12 @@ public:
         return texts;
     }
 
+    // Sets the eight texts at once, as a paste would, without the keystroke filter.
+    void PasteFields(const QStringList& texts) {
+        for (int k = 0; k < 8; ++k)
+            worksheet->Inputs[k]->setText(texts[k]);
+    }
+
     void TypeFields(const QStringList& texts) {
         for (int k = 0; k < 8; ++k)
             PressAll(worksheet->Inputs[k], Characters(texts[k]));
@@ -819,8 +825,7 @@ private slots:
         Program program(folder_->path());
         QVERIFY(program.Show());
         const QStringList fields{"100", "15", "100", "15", "0.6", "9999999999", "80", "104"};
-        for (int k = 0; k < 8; ++k)
-            program.worksheet->Inputs[k]->setText(fields[k]);
+        program.PasteFields(fields);
         program.Compute();
         QCOMPARE(program.dialogs.errors.size(), 1u);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -882,8 +887,7 @@ private slots:
         WriteBytes(dataPath_, "1 2 3 4 5 6 7 8 ");
         Program program(folder_->path());
         QVERIFY(program.Show());
-        for (int k = 0; k < 8; ++k)
-            program.worksheet->Inputs[k]->setText(fields[k]); // as if pasted
+        program.PasteFields(fields);
         program.Compute();
         QCOMPARE(Strings(program.dialogs.warnings), QStringList{warning});
         QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs[focused - 1]);
@@ -928,8 +932,7 @@ private slots:
         // A pasted sample size beyond what the analysis can count passes the field checks
         // (a whole number above 2) and is refused by the analysis itself.
         const QStringList fields{"100", "15", "100", "15", "0.6", "9999999999", "80", "104"};
-        for (int k = 0; k < 8; ++k)
-            program.worksheet->Inputs[k]->setText(fields[k]);
+        program.PasteFields(fields);
         program.Compute();
         QCOMPARE(program.dialogs.errors.size(), 1u);
         QVERIFY(!program.dialogs.errors[0].empty());
