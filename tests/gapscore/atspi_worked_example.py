@@ -66,16 +66,29 @@ class Session:
     def __init__(self, folder):
         self.processes = []
         self.folder = folder
+        self.x_log = None
+
+    def x_server_log(self):
+        if not self.x_log or not os.path.exists(self.x_log):
+            return ""
+        with open(self.x_log, encoding="utf-8", errors="replace") as log:
+            return log.read()
 
     def start_x_server(self):
         xvfb = shutil.which("Xvfb")
         if not xvfb:
             skip("Xvfb is not installed")
         read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            [xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+        # -noreset: by default the server resets whenever its last client leaves (the
+        # accessibility bus launcher's brief connection is one), and drops any client that
+        # is connecting at that moment, such as the program under test.
+        self.x_log = os.path.join(self.folder, "xvfb.log")
+        with open(self.x_log, "w") as log:
+            server = subprocess.Popen(
+                [xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=log,
+                start_new_session=True)
         self.processes.append(server)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -203,8 +216,15 @@ def main():
 
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         gapscore = session.start(copy, env)
-        application = wait_for("gapscore in the accessibility tree",
-                               lambda: find_application("gapscore"))
+
+        def started():
+            if gapscore.poll() is not None:
+                print(session.x_server_log())
+                fail("gapscore ended with status %d before it showed its window"
+                     % gapscore.returncode)
+            return find_application("gapscore")
+
+        application = wait_for("gapscore in the accessibility tree", started)
 
         text_roles = {"text", "entry", "editbar"}
         fields = []
