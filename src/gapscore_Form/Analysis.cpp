@@ -46,6 +46,10 @@ constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     throw AnalysisError(std::string(CannotCompute) + ": " + detail + ".");
 }
 
+[[noreturn]] void RefuseTestStatistics() {
+    Refuse("a number grew beyond the floating-point range while computing the test statistics");
+}
+
 // Watches the floating-point fault flags over a stretch of the analysis's own arithmetic,
 // which does not trap: a fault becomes an AnalysisError before a NaN or an infinity can reach
 // the limit search or the report. The caller's flags are put back afterwards.
@@ -237,16 +241,11 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
         const Extended discrepancy = std::fabs(static_cast<Extended>(results.zX) - results.zY);
         results.t = static_cast<double>(-discrepancy / results.SE);
         results.df = n - 1;
-        const double tCdf = StudentTCdf(results.df, std::fabs(results.t));
-        results.P2 = static_cast<double>(2 * (1 - static_cast<Extended>(tCdf)));
-        results.P1 = static_cast<double>(1 - static_cast<Extended>(tCdf));
-        results.pct = static_cast<double>(100 * static_cast<Extended>(results.P1));
         results.c = static_cast<double>(-(std::sqrt(en) * (discrepancy / results.k)));
         guard.Check("the test statistics");
-        for (const double value : {results.zX, results.zY, results.t, results.P1, results.c})
+        for (const double value : {results.zX, results.zY, results.t, results.c})
             if (!std::isfinite(value))
-                Refuse("a number grew beyond the floating-point range while computing the test "
-                       "statistics");
+                RefuseTestStatistics();
     }
 
     // Both non-centralities are divided by sqrt(n), not sqrt(n - 1).
@@ -257,6 +256,21 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
         SearchNoncentrality(results.df, results.c, UpperLimitProbability, rootN));
     if (!std::isfinite(results.deltaLower) || !std::isfinite(results.deltaUpper))
         Refuse("the search for the non-centrality parameters gave no finite value");
+
+    // The t test's probability after the search: its series takes df/2 steps (seconds when n
+    // runs into the hundreds of millions), and a search that ends in an error needs none of
+    // them. For a finite t the series raises no fault and gives a finite value, so this order
+    // changes no result and no message.
+    {
+        FaultGuard guard;
+        const double tCdf = StudentTCdf(results.df, std::fabs(results.t));
+        results.P2 = static_cast<double>(2 * (1 - static_cast<Extended>(tCdf)));
+        results.P1 = static_cast<double>(1 - static_cast<Extended>(tCdf));
+        results.pct = static_cast<double>(100 * static_cast<Extended>(results.P1));
+        guard.Check("the test statistics");
+        if (!std::isfinite(results.P1))
+            RefuseTestStatistics();
+    }
 
     {
         FaultGuard guard;

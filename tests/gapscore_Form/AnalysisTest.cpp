@@ -166,6 +166,10 @@ TEST_F(Analysis, ErrorsOfTheAnalysisAreSentencesInWords) {
         // A discrepancy of 200 standard deviations in a sample of 999999 carries the search
         // beyond the non-centralities that the distribution takes (|delta| above 65536).
         {{"0", "1", "0", "1", "0", "999999", "200", "0"}, "non-central t distribution"},
+        // The largest sample size: the same error, reached before the t test's series (which
+        // takes a billion steps at this df).
+        {{"100", "15", "100", "15", "0.6", "2147483647", "80", "104"},
+         "non-central t distribution"},
         // A mean of four hundred digits overflows the 64-bit range.
         {{std::string(400, '9'), "15", "100", "15", "0.6", "30", "80", "104"},
          "floating-point range"},
