@@ -4,8 +4,6 @@
 #include <QDirIterator>
 #include <QIcon>
 #include <QLocale>
-#include <cstdio>
-#include <cstdlib>
 
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/QtDialogs.h"
@@ -28,23 +26,7 @@ QIcon ProgramIcon() {
 
 } // namespace
 
-bool DisplayAvailable() {
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-}
-
 int RunWindows(int argc, char* argv[]) {
-    if (!DisplayAvailable()) {
-        // One plain line instead of Qt's abort when there is no display.
-        std::fprintf(stderr,
-                     "gapscore: no display found; start it from a desktop session, or "
-                     "without a screen as: xvfb-run -a %s\n",
-                     argc > 0 ? argv[0] : "gapscore");
-        return 1;
-    }
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     // The desktop entry this program belongs to (task bars match windows to it) and its icon.

@@ -3,6 +3,3 @@
 
 // Returns the program's exit status when the event loop ends.
 int RunWindows(int argc, char* argv[]);
-
-// True when Qt can reach a display (or a platform was chosen explicitly).
-bool DisplayAvailable();

@@ -9,7 +9,9 @@ reads the report back from the box named "Report" (Text). The report must hold t
 example's lines exactly, and the program, laid out as installed, must have saved its data
 file in the user's data folder.
 
-Usage: atspi_worked_example.py GAPSCORE EXPECTED_REPORT
+Usage: atspi_worked_example.py GAPSCORE EXPECTED_REPORT WINDOWS_MODULE MODULE_FOLDER
+(MODULE_FOLDER: where the installed program looks for its windows' module, relative to its
+own folder)
 Exit status 0 on success, 1 on a failure, 77 (skipped) when no X server, D-Bus session or
 accessibility bus can be started on this machine.
 """
@@ -178,22 +180,26 @@ def text_of(node):
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: atspi_worked_example.py GAPSCORE EXPECTED_REPORT")
-    program, expected_path = sys.argv[1], sys.argv[2]
+    if len(sys.argv) != 5:
+        fail("usage: atspi_worked_example.py GAPSCORE EXPECTED_REPORT WINDOWS_MODULE MODULE_FOLDER")
+    program, expected_path, module, module_folder = sys.argv[1:5]
     with open(expected_path, encoding="utf-8") as expected_file:
         expected = expected_file.read().splitlines()
 
     folder = tempfile.mkdtemp(prefix="gapscore-atspi-")
     session = Session(folder)
     try:
-        # A copy of the program laid out as installed (bin beside share): it must keep its
+        # A copy of the program laid out as installed (bin beside share, the windows' module
+        # where the installed program looks for it): it must keep its
         # data file in the user's data folder, never beside itself (nor in the build tree).
         bin_folder = os.path.join(folder, "bin")
         os.makedirs(os.path.join(folder, "share"))
         os.mkdir(bin_folder)
         copy = os.path.join(bin_folder, "gapscore")
         shutil.copy2(program, copy)
+        installed_module_folder = os.path.normpath(os.path.join(bin_folder, module_folder))
+        os.makedirs(installed_module_folder)
+        shutil.copy2(module, installed_module_folder)
         runtime = os.path.join(folder, "runtime")
         os.mkdir(runtime, 0o700)
 

@@ -149,6 +149,18 @@ unknown_option | stray_argument)
     done
     [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
+windows_missing)
+    # The copy has no windows' module beside it nor in an installed place: with a display it
+    # says so in one line, and where the command line still works, instead of opening nothing.
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
+        timeout 60 "$program" >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 1
+    expect_empty out
+    grep -q "^gapscore: its windows are missing (.*gapscore-windows.so); the command line works without them: gapscore --help$" "$work/err" ||
+        { fail "message:"; cat "$work/err" >&2; }
+    [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
+    ;;
 report_locale_separator)
     # A locale with a decimal comma, built here from the system's locale sources.
     if ! localedef -i de_DE -f UTF-8 "$work/de_DE.UTF-8" >/dev/null 2>&1; then

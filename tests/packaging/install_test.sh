@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build with `cmake --install` into a folder of its own (DESTDIR, prefix /usr), as
 # a package build does, and checks one aspect of what lands there.
-#   install_test.sh BUILD_DIR EXPECTED_TREE CASE
+#   install_test.sh BUILD_DIR EXPECTED_TREE CASE LIBDIR
+# (LIBDIR: the library folder under the prefix, which EXPECTED_TREE writes as @LIBDIR@)
 # CASE: install_tree (the file list, the installed program runs), desktop_entry
 # (desktop-file-validate), metainfo (appstreamcli validate), man_page (groff, lexgrog).
 set -uo pipefail
@@ -9,6 +10,7 @@ set -uo pipefail
 build="$1"
 expected_tree="$2"
 case_name="$3"
+libdir="$4"
 id=io.github.gapscore.Gapscore
 
 work="$(mktemp -d)"
@@ -38,11 +40,24 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3*256+$4, $7*25
 case "$case_name" in
 install_tree)
     (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$work/tree"
-    diff "$expected_tree" "$work/tree" >&2 || fail "the installed files differ (< expected, > installed)"
+    sed "s|@LIBDIR@|$libdir|" "$expected_tree" >"$work/expected_tree"
+    diff "$work/expected_tree" "$work/tree" >&2 ||
+        fail "the installed files differ (< expected, > installed)"
     [ -x "$root/usr/bin/gapscore" ] || fail "the program is not executable"
     # The installed program runs from its place.
     version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/gapscore" --version)"
     [ "$version" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "--version printed '$version'"
+    # It finds its windows' module where it was installed: the windows open and stay open
+    # until the time limit ends them (status 124), without a word about the module.
+    mkdir -m 700 "$work/home"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
+        XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+        XDG_RUNTIME_DIR="$work/home" timeout 3 "$root/usr/bin/gapscore" 2>"$work/windows.err"
+    status=$?
+    [ "$status" -eq 124 ] || { fail "the installed program's windows ended with status $status:"
+        cat "$work/windows.err" >&2; }
+    ! grep -q "^gapscore:" "$work/windows.err" ||
+        { fail "the windows' module:"; cat "$work/windows.err" >&2; }
     # Each PNG is the size its folder names; the icon theme skips one that is not.
     for png in "$root"/usr/share/icons/hicolor/*x*/apps/$id.png; do
         folder="$(basename "$(dirname "$(dirname "$png")")")"

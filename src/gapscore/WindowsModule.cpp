@@ -1,0 +1,70 @@
+// The command line needs Qt Core only; the windows need Qt's GUI libraries and the print
+// system, about fifty shared libraries more, whose loading took most of a --report's time.
+// So the windows are a module (gapscore-windows.so) that the program loads only to open them.
+#include "gapscore/WindowsModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gapscore/WindowsModuleEntry.h"
+
+namespace {
+
+// The folder of the running program itself (not of a link to it, nor the working folder).
+std::string ProgramDirectory() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+bool FileExists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+bool DisplayAvailable() {
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+int RunWindowsModule(int argc, char* argv[]) {
+    const std::string folder = ProgramDirectory();
+    if (folder.empty()) {
+        std::fprintf(stderr, "gapscore: cannot find its own folder to load its windows\n");
+        return 1;
+    }
+    // Beside the program in the build tree and in a copied folder; installed, in the
+    // program's own folder under the library folder.
+    const std::string beside = folder + "/" + WindowsModuleFile;
+    const std::string installed =
+        folder + "/" + WindowsModuleInstalledFolder + "/" + WindowsModuleFile;
+    const std::string& path = FileExists(beside) ? beside : installed;
+    if (!FileExists(path)) {
+        std::fprintf(stderr,
+                     "gapscore: its windows are missing (%s); the command line works without "
+                     "them: gapscore --help\n",
+                     installed.c_str());
+        return 1;
+    }
+    // Never closed: the windows' objects live until the program ends.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = module ? ::dlsym(module, WindowsModuleEntryName) : nullptr;
+    if (entry == nullptr) {
+        const char* reason = ::dlerror();
+        std::fprintf(stderr, "gapscore: cannot load its windows: %s\n",
+                     reason ? reason : path.c_str());
+        return 1;
+    }
+    return reinterpret_cast<WindowsModuleEntry>(entry)(argc, argv);
+}

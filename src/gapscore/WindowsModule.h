@@ -1,0 +1,10 @@
+// The windows live in a module of their own, loaded only when the program opens them.
+#pragma once
+
+// True when Qt can reach a display (or a platform was chosen explicitly).
+bool DisplayAvailable();
+
+// Loads the windows' module (beside the program, or where it is installed) and runs the
+// windows; returns the program's exit status. Says why on standard error, and returns 1, when
+// the module cannot be loaded.
+int RunWindowsModule(int argc, char* argv[]);
