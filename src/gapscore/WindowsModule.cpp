@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "gapscore/WindowsModuleEntry.h"
@@ -30,12 +31,19 @@ bool FileExists(const std::string& path) {
 
 } // namespace
 
-bool DisplayAvailable() {
+bool DisplayAvailable(int argc, char* argv[]) {
     const auto isSet = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
     };
-    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    if (isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
+        return true;
+    // Qt reads its options with one dash or two; the command line has checked that a value
+    // follows.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
 }
 
 int RunWindowsModule(int argc, char* argv[]) {

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     InitialiseApplicationTexts();
     if (const auto exitCode = RunCommandLine(argc, argv))
         return *exitCode;
-    if (!DisplayAvailable()) {
+    if (!DisplayAvailable(argc, argv)) {
         // One plain line instead of Qt's abort when there is no display.
         std::fprintf(stderr,
                      "gapscore: no display found; start it from a desktop session, or "

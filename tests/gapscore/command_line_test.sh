@@ -150,15 +150,29 @@ unknown_option | stray_argument)
     [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
 windows_missing)
-    # The copy has no windows' module beside it nor in an installed place: with a display it
-    # says so in one line, and where the command line still works, instead of opening nothing.
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
-        timeout 60 "$program" >"$work/out" 2>"$work/err"
-    status=$?
+    # Without a display, and without a platform chosen, the windows are not tried.
+    run
     expect_status 1
     expect_empty out
-    grep -q "^gapscore: its windows are missing (.*gapscore-windows.so); the command line works without them: gapscore --help$" "$work/err" ||
-        { fail "message:"; cat "$work/err" >&2; }
+    grep -q "^gapscore: no display found; start it from a desktop session, or without a screen as: xvfb-run -a " "$work/err" ||
+        { fail "no display: message:"; cat "$work/err" >&2; }
+    # The copy has no windows' module beside it nor in an installed place: with a display, or a
+    # platform chosen by the environment or by Qt's option, it says so in one line, and that
+    # the command line still works, instead of opening nothing.
+    for way in environment option; do
+        if [ "$way" = environment ]; then
+            env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
+                timeout 60 "$program" >"$work/out" 2>"$work/err"
+        else
+            env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
+                timeout 60 "$program" -platform offscreen >"$work/out" 2>"$work/err"
+        fi
+        status=$?
+        expect_status 1
+        expect_empty out
+        grep -q "^gapscore: its windows are missing (.*gapscore-windows.so); the command line works without them: gapscore --help$" "$work/err" ||
+            { fail "$way: message:"; cat "$work/err" >&2; }
+    done
     [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
 report_locale_separator)
