@@ -337,10 +337,13 @@ public:
         const Extended u = -zp_;
         Extended x = std::clamp(cf_.W(u), -DomainEnd, DomainEnd);
         Extended q = Margin(x, -cf_.Slope(u)) / 8;
-        if (cf_.ErrorEstimate(u) <= q / 4)
+        if (x <= -DomainEnd && SettledBeyondLowerEnd()) {
+            // The loop below stops at once: the root lies beyond the domain end.
+        } else if (cf_.ErrorEstimate(u) <= q / 4) {
             Straddle(x, q);
-        else
+        } else {
             Evaluate(x);
+        }
 
         int stalls = 0;
         Extended previousWidth = std::numeric_limits<Extended>::infinity();
@@ -416,6 +419,35 @@ private:
         const Extended jitter = JitterAlongX(delta, df_) + JitterAlongDelta(delta, df_);
         const Extended slopeF = 0.5L * NormalDensity(zp_) * slope;
         return MarginSafety * jitter / slopeF + (quadrature_ ? QuadratureDifference / slopeF : 0);
+    }
+
+    // Whether a bound settles, without the module's Cdf, that F at -DomainEnd lies clearly
+    // below p (the root beyond the domain end); then it stands as the bracket's clear upper end.
+    // One Cdf there costs 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends
+    // in the bound error.
+    //
+    // For c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives cS > δ - a,
+    // so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With Mills'
+    // ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
+    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). The module's Cdf differs from the
+    // true F by far less than the allowance (up to about 1e-7 seen at this λ), so a bound below
+    // p by the allowance means a module Cdf clearly below p, as the probes' decisions need.
+    bool SettledBeyondLowerEnd() {
+        constexpr Extended a = 8;
+        constexpr Extended ModuleAllowance = 0.01L;
+        const Extended delta = -DomainEnd;
+        if (!(target_ < delta - a))
+            return false;
+        const Extended s = (delta - a) / target_;
+        const Extended t = s * s;
+        const Extended bound = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
+        if (!(bound < p_ - ModuleAllowance))
+            return false;
+        bracket_.hi = Evaluation{delta, bound, NormalQuantile(bound) - zp_};
+        bracket_.hasHi = true;
+        bracket_.hiClear = true;
+        ++stats_.boundDecisions;
+        return true;
     }
 
     bool IsClear(const Evaluation& e) const {

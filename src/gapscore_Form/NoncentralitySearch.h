@@ -26,6 +26,7 @@ struct NoncentralitySearchTrace {
 struct NoncentralityFastStats {
     int rootCdfCalls = 0;       // distribution function evaluations of the root search
     int quadratureCalls = 0;    // evaluations of the quadrature, where it stood in for them
+    int boundDecisions = 0;     // root beyond the domain end settled by a bound, without a Cdf
     int probesBySide = 0;       // decided by their side of the root
     int probesByOneCdf = 0;     // inside the margin, decided by one Cdf at the target
     int probesByQuantile = 0;   // evaluated as the reference does (real quantile)
