@@ -1,17 +1,17 @@
 // Verification of the fast limit search against the step-by-step reference on random cases.
 //
-//   noncentrality_verify CASES SEED [MAX_ABS_C]
+//   noncentrality_verify CASES SEED [MAX_ABS_C [MIN_ABS_C]]
 //
 // Each case draws a sample size n (log-uniform over 3..999999), a correlation r (uniform over
 // -0.99..0.999) and a target c = -sqrt(n)·|zX - zY|/k (k = sqrt(2 - 2r)): |c| log-uniform from
-// 1e-3 to MAX_ABS_C (default 80000, beyond the largest |c| whose search does not end in the
-// non-centrality bound error), with one case in twenty at |zX - zY| = 0. The discrepancy is then
-// |c|·k/sqrt(n), and c is formed from it as Compute forms it. Both limits (p = 0.975 and 0.025)
-// are searched by both searches; a case matches when both return the same extended value bit for
-// bit, or raise the same error type with the same message. For a value that differs, the printed
-// percentages (as the report prints them) are compared: an allowed exception when identical,
-// a mismatch otherwise. Also counted: how the fast search decided its probes (by side, by one
-// Cdf inside the margin, by the real quantile) and how often the margin sent a probe to the
+// MIN_ABS_C (default 1e-3) to MAX_ABS_C (default 80000, beyond the largest |c| whose search does
+// not end in the non-centrality bound error), with one case in twenty at |zX - zY| = 0. The
+// discrepancy is then |c|·k/sqrt(n), and c is formed from it as Compute forms it. Both limits (p =
+// 0.975 and 0.025) are searched by both searches; a case matches when both return the same extended
+// value bit for bit, or raise the same error type with the same message. For a value that differs,
+// the printed percentages (as the report prints them) are compared: an allowed exception when
+// identical, a mismatch otherwise. Also counted: how the fast search decided its probes (by side,
+// by one Cdf inside the margin, by the real quantile) and how often the margin sent a probe to the
 // real quantile.
 //
 // The reference needs from milliseconds to a minute per case (its cost grows with |c| and n),
@@ -62,12 +62,14 @@ template <typename Search> Outcome Run(Search search) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CASES SEED [MAX_ABS_C]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CASES SEED [MAX_ABS_C [MIN_ABS_C]]\n", argv[0]);
         return 2;
     }
     const long cases = std::atol(argv[1]);
     const unsigned long seed = std::strtoul(argv[2], nullptr, 10);
     const double maxAbsC = argc > 3 ? std::atof(argv[3]) : 80000;
+    // A narrower band of discrepancies, such as the one near the domain end (30000 80000).
+    const double minAbsC = argc > 4 ? std::atof(argv[4]) : 1e-3;
 
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     long searches = 0, identical = 0, exceptions = 0, mismatches = 0, bothErrors = 0;
     long probes = 0, bySide = 0, byOneCdf = 0, byQuantile = 0, marginProbes = 0, rootCdf = 0;
     long marginQuantiles = 0, printedExceptions = 0, searchesWithException = 0;
-    long searchesWithQuantile = 0, usedReference = 0;
+    long searchesWithQuantile = 0, usedReference = 0, boundDecisions = 0;
     double referenceSeconds = 0, fastSeconds = 0, slowestFast = 0;
 
     for (long i = 0; i < cases; ++i) {
@@ -85,8 +87,8 @@ int main(int argc, char** argv) {
         const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
         double discrepancy = 0;
         if (unit(random) >= 0.05) {
-            const double absC =
-                std::exp(std::log(1e-3) + unit(random) * (std::log(maxAbsC) - std::log(1e-3)));
+            const double absC = std::exp(std::log(minAbsC) +
+                                         unit(random) * (std::log(maxAbsC) - std::log(minAbsC)));
             discrepancy = absC * k / std::sqrt(static_cast<double>(n));
         }
         const Extended en = n;
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
             if (stats.printedExceptions > 0)
                 ++searchesWithException;
             rootCdf += stats.rootCdfCalls;
+            boundDecisions += stats.boundDecisions;
             if (stats.probesByQuantile > 0)
                 ++searchesWithQuantile;
             if (stats.usedReference)
@@ -174,13 +177,14 @@ int main(int argc, char** argv) {
                 "quantile %ld (margin probes %ld, of which sent to the real quantile %ld, decided "
                 "by side under the exception %ld in %ld searches); searches needing a real "
                 "quantile %ld; "
-                "root Cdf calls %ld (%.2f per search); reference fallbacks %ld; time "
+                "root Cdf calls %ld (%.2f per search); domain end settled by the bound %ld; "
+                "reference fallbacks %ld; time "
                 "reference %.1f s, fast %.3f s (slowest %.1f ms)\n",
                 i + 1, searches, identical, bothErrors, exceptions, mismatches, probes, bySide,
                 byOneCdf, byQuantile, marginProbes, marginQuantiles, printedExceptions,
                 searchesWithException, searchesWithQuantile, rootCdf,
-                static_cast<double>(rootCdf) / static_cast<double>(searches), usedReference,
-                referenceSeconds, fastSeconds, slowestFast * 1e3);
+                static_cast<double>(rootCdf) / static_cast<double>(searches), boundDecisions,
+                usedReference, referenceSeconds, fastSeconds, slowestFast * 1e3);
             std::fflush(stdout);
         }
     }
