@@ -820,22 +820,6 @@ private slots:
                               " Individual's test score on Test X= 91"}));
     }
 
-    void computeLeavesNoBusyCursorBehind() {
-        // The analysis refuses a sample size it cannot count, after the busy cursor is up.
-        Program program(folder_->path());
-        QVERIFY(program.Show());
-        const QStringList fields{"100", "15", "100", "15", "0.6", "9999999999", "80", "104"};
-        program.PasteFields(fields);
-        program.Compute();
-        QCOMPARE(program.dialogs.errors.size(), 1u);
-        QCOMPARE(QApplication::overrideCursor(), nullptr);
-
-        program.worksheet->txtInput6->setText(QStringLiteral("30"));
-        program.Compute();
-        QVERIFY(program.results->isVisible());
-        QCOMPARE(QApplication::overrideCursor(), nullptr);
-    }
-
     void restartFindsTheControlSample() {
         {
             Program program(folder_->path());
@@ -943,6 +927,13 @@ private slots:
         QCOMPARE(program.FieldTexts(), fields);
         // The data were saved before the arithmetic began.
         QCOMPARE(ReadBytes(dataPath_), QByteArray("100 15 100 15 0.6 9999999999 80 104 "));
+        // The analysis refused after the busy cursor went up: it is gone again, and a Compute
+        // that succeeds leaves none behind either.
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        program.worksheet->txtInput6->setText(QStringLiteral("30"));
+        program.Compute();
+        QVERIFY(program.results->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     // --- Clear Data and Exit --------------------------------------------------------------
