@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
+#include "Batch/OutputTarget.h"
 #include "Metrics_Papers/WholeFileSave.h"
 
 namespace {
@@ -41,6 +42,8 @@ public:
             Fail("cannot read " + name_ + ": " + std::strerror(errno));
         if (S_ISDIR(status.st_mode))
             Fail("cannot read " + name_ + ": it is a folder");
+        if (owned_)
+            identity_ = FileIdentity{status.st_dev, status.st_ino};
         if (S_ISREG(status.st_mode)) {
             size_ = static_cast<std::size_t>(status.st_size);
         } else if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)) {
@@ -70,6 +73,8 @@ public:
     }
     const std::string& Name() const { return name_; }
     std::optional<std::size_t> Size() const { return size_; } // a regular file's
+    // The file named, which the output must not replace; none for standard input.
+    std::optional<FileIdentity> Identity() const { return identity_; }
 
 private:
     [[noreturn]] void Fail(const std::string& message) {
@@ -83,65 +88,37 @@ private:
     int fd_ = -1;
     bool owned_ = false;
     std::optional<std::size_t> size_;
+    std::optional<FileIdentity> identity_;
 };
 
-// The output table, fed in pieces: a file saved whole or not at all; a character device or
-// a named pipe (/dev/stdout, /dev/null, a FIFO) written as it comes; or a stream.
+// The output table, fed in pieces: to a file (OutputTarget: saved whole or not at all, or a
+// named pipe or device written as it comes), or to a stream.
 class Output {
 public:
-    Output(const std::optional<std::string>& path, std::ostream& stream) : stream_(stream) {
+    Output(const std::optional<std::string>& path, std::optional<FileIdentity> input,
+           std::ostream& stream)
+        : stream_(stream) {
         IgnoreFileSizeSignal(); // a file size limit makes the write fail, not the process die
-        if (!path || *path == StandardStreamName)
-            return;
-        name_ = Quoted(*path);
-        struct stat status {};
-        if (::stat(path->c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-            !S_ISDIR(status.st_mode)) {
-            if (S_ISBLK(status.st_mode))
-                throw BatchFileError("cannot write " + name_ + ": it is a disk device");
-            device_ = ::open(path->c_str(), O_WRONLY | O_CLOEXEC);
-            if (device_ < 0)
-                throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
-            return;
-        }
-        file_.emplace(QFile::decodeName(path->c_str()));
-        if (!file_->Open())
-            throw BatchFileError("cannot write " + name_ + ": " + file_->Reason().toStdString());
+        if (path && *path != StandardStreamName)
+            target_.emplace(*path, input);
     }
-    ~Output() {
-        if (device_ >= 0)
-            ::close(device_);
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
 
     void Append(const std::string& text) {
         buffer_ += text;
         if (buffer_.size() >= OutputChunkBytes)
             Flush();
     }
-    // Everything written; for a file, the file replaced.
-    void Finish() {
+    // Everything written; for a file, the file replaced. Returns the notes on what the
+    // replaced file's owner or mode could not be kept.
+    std::vector<std::string> Finish() {
         Flush();
-        if (file_ && !file_->Commit())
-            Failed(file_->Reason().toStdString());
+        return target_ ? target_->Commit() : std::vector<std::string>{};
     }
 
 private:
     void Flush() {
-        if (device_ >= 0) {
-            for (std::size_t done = 0; done < buffer_.size();) {
-                const ssize_t written =
-                    ::write(device_, buffer_.data() + done, buffer_.size() - done);
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0)
-                    throw BatchFileError("cannot write " + name_ + ": " + std::strerror(errno));
-                done += static_cast<std::size_t>(written);
-            }
-        } else if (file_) {
-            if (!file_->Write(buffer_.data(), static_cast<qint64>(buffer_.size())))
-                Failed(file_->Reason().toStdString());
+        if (target_) {
+            target_->Write(buffer_.data(), buffer_.size());
         } else {
             errno = 0;
             stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
@@ -152,15 +129,9 @@ private:
         }
         buffer_.clear();
     }
-    [[noreturn]] void Failed(const std::string& reason) {
-        throw BatchFileError("cannot write " + name_ + ": " + reason +
-                             " (nothing was saved: an earlier file of that name is unchanged)");
-    }
 
     std::ostream& stream_;
-    std::optional<WholeFileWriter> file_;
-    int device_ = -1;
-    std::string name_;
+    std::optional<OutputTarget> target_;
     std::string buffer_;
 };
 
@@ -269,7 +240,7 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
             throw BatchFileError(inputName + ": " + error.what());
         }
 
-        Output output(options.outputPath, out);
+        Output output(options.outputPath, input.Identity(), out);
         if (reader->ByteOrderMark() || options.excel)
             output.Append("\xEF\xBB\xBF");
         output.Append(FormatHeaderLine(layout));
@@ -315,7 +286,8 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
                               options.threads > 0 ? options.threads : DefaultBatchThreads(), sink,
                               progress);
         }
-        output.Finish();
+        for (const std::string& note : output.Finish())
+            messages << MessagePrefix << note << std::endl;
     } catch (const BatchFileError& error) {
         tellWindows1252();
         messages << MessagePrefix << error.what() << std::endl;
@@ -367,8 +339,9 @@ std::string BatchHelpText() {
   row could not be analysed, or a warning such as "Too many steps" was met). The output uses
   the input's delimiter and decimal separator, so that it opens in the same spreadsheet.
   A bad row never stops the batch. OUT.csv is replaced only by a complete table (an earlier
-  file stays whole if the writing fails); it keeps its permissions, and a symbolic link
-  stays a link to the file it names.
+  file stays whole if the writing fails); it keeps its owner and mode, and a symbolic link
+  stays a link to the file it names (a link in a sticky folder such as /tmp only if it is
+  yours or root's). The input file itself is refused as OUT.csv.
   --excel  begins the output with a UTF-8 byte-order mark (as it does when the input has
            one), by which Excel and LibreOffice recognise UTF-8 and show accented
            letters in names as they are.

@@ -38,8 +38,9 @@ Parser MakeParser(char delimiter) {
 struct Collector {
     std::deque<std::vector<std::string>> records;
     std::vector<std::string> current;
-    std::size_t currentBytes = 0; // of the fields of `current`
+    std::size_t currentBytes = 0; // of the fields of `current`, each with its delimiter
     std::size_t recordsEnded = 0;
+    std::size_t firstTooLongRow = 0; // a row ended longer than MaxRowBytes (0: none)
 
     static void OnField(void* data, std::size_t size, void* self) {
         auto& collector = *static_cast<Collector*>(self);
@@ -48,6 +49,9 @@ struct Collector {
     }
     static void OnRecordEnd(int, void* self) {
         auto& collector = *static_cast<Collector*>(self);
+        // The row's bytes: its cells and the delimiters between them.
+        if (collector.currentBytes > MaxRowBytes + 1 && collector.firstTooLongRow == 0)
+            collector.firstTooLongRow = collector.recordsEnded + 1;
         collector.records.push_back(std::move(collector.current));
         collector.current.clear();
         collector.currentBytes = 0;
@@ -176,6 +180,7 @@ struct CsvReader::State {
     Parser parser;
     Collector collector;
     std::vector<char> buffer = std::vector<char>(ChunkBytes);
+    bool finished = false; // the parser has been told the input ended
 };
 
 CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
@@ -195,7 +200,7 @@ CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
         commas = HeaderFieldCount(text, ',', atEnd_);
         if (atEnd_ || (semicolons && commas))
             break;
-        if (head.size() > MaxRowBytes)
+        if (text.size() > MaxRowBytes)
             throw BatchFileError(TooLong(1));
     }
     std::string_view text(head);
@@ -231,6 +236,9 @@ void CsvReader::Feed(const char* data, std::size_t size) {
     Collector& collector = state_->collector;
     const std::size_t parsed = csv_parse(state_->parser.get(), data, size, Collector::OnField,
                                          Collector::OnRecordEnd, &collector);
+    // A row that ended within these bytes is told before a fault further on.
+    if (collector.firstTooLongRow != 0)
+        throw BatchFileError(TooLong(collector.firstTooLongRow));
     const std::size_t row = collector.recordsEnded + 1;
     if (parsed != size) {
         if (csv_error(state_->parser.get()) == CSV_EPARSE)
@@ -247,20 +255,28 @@ void CsvReader::Feed(const char* data, std::size_t size) {
 
 std::optional<CsvRecord> CsvReader::Next() {
     Collector& collector = state_->collector;
-    while (collector.records.empty() && !atEnd_) {
-        const std::size_t got = Fill(state_->buffer.data(), state_->buffer.size());
+    // The input may have ended while the header was read: the parser is then told so here,
+    // which ends a last row that has no line end.
+    while (collector.records.empty() && !state_->finished) {
+        const std::size_t got = atEnd_ ? 0 : Fill(state_->buffer.data(), state_->buffer.size());
         if (got == 0) {
             atEnd_ = true;
+            state_->finished = true;
             if (csv_fini(state_->parser.get(), Collector::OnField, Collector::OnRecordEnd,
                          &collector) != 0)
                 throw BatchFileError(RowText(collector.recordsEnded + 1) +
                                      ": a quoted field is never closed (the file ends inside it)");
+            if (collector.firstTooLongRow != 0)
+                throw BatchFileError(TooLong(collector.firstTooLongRow));
             break;
         }
-        if (std::memchr(state_->buffer.data(), '\0', got) != nullptr)
+        // The rows before a NUL byte are read first, so that the message names its own row.
+        const auto* nul = static_cast<const char*>(std::memchr(state_->buffer.data(), '\0', got));
+        Feed(state_->buffer.data(),
+             nul != nullptr ? static_cast<std::size_t>(nul - state_->buffer.data()) : got);
+        if (nul != nullptr)
             throw BatchFileError(RowText(collector.recordsEnded + 1) +
                                  ": the file holds binary data (a NUL byte), not a CSV text");
-        Feed(state_->buffer.data(), got);
     }
     if (collector.records.empty())
         return std::nullopt;

@@ -5,8 +5,8 @@
 // any window opens; only an empty one (or Qt's own window options) starts the windows.
 //
 // Exit status: 0 success; 1 an error of the analysis (a sentence in words on standard error);
-// 2 a field text refused by the checks (its message on standard error), or a command line
-// that cannot be read.
+// 2 a field text refused by the checks (its message on standard error), a command line
+// that cannot be read, or standard output that cannot be written (closed, a full disk).
 #include "gapscore/CommandLine.h"
 
 #include <QCommandLineOption>
@@ -28,13 +28,15 @@
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "gapscore/ProgramVersion.h"
+#include "gapscore/StandardStreams.h"
 #include "gapscore_Form/Analysis.h"
 
 namespace {
 
 constexpr int ExitSuccess = 0;
 constexpr int ExitAnalysisError = 1;
-constexpr int ExitRefused = 2; // refused field text, or an unreadable command line
+constexpr int ExitRefused = 2;      // refused field text, or an unreadable command line
+constexpr int ExitOutputFailed = 2; // standard output cannot be written
 
 const QString ReportOption = QStringLiteral("report");
 constexpr uint MaxBatchThreads = 64;
@@ -180,6 +182,17 @@ void WriteText(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// --help and --version: their text, or a message and status 2 when it cannot be written.
+int PrintText(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    if (const auto problem = WriteStandardOutput(std::string(bytes.constData(), bytes.size()))) {
+        WriteText(stderr, QStringLiteral("gapscore: cannot write to standard output: %1\n")
+                              .arg(QString::fromLocal8Bit(*problem)));
+        return ExitOutputFailed;
+    }
+    return ExitSuccess;
+}
+
 int UsageError(const QString& message) {
     WriteText(
         stderr,
@@ -227,10 +240,9 @@ int RunReport(const QStringList& texts) {
     std::string output;
     for (const std::string& line : lines)
         output += line + '\n';
-    const std::size_t written = std::fwrite(output.data(), 1, output.size(), stdout);
-    if (written != output.size() || std::fflush(stdout) != 0) {
-        dialogs.Error("The report could not be written to standard output");
-        return ExitAnalysisError;
+    if (const auto problem = WriteStandardOutput(output)) {
+        dialogs.Error("The report could not be written to standard output: " + *problem);
+        return ExitOutputFailed;
     }
     return ExitSuccess;
 }
@@ -254,6 +266,11 @@ int RunBatchMode(const QCommandLineParser& parser, const Options& options) {
     }
     // Rows done of the total, only where someone watches standard error.
     batch.showProgress = isatty(STDERR_FILENO) == 1;
+    if (const auto problem = BatchStandardStreamProblem(batch)) {
+        WriteText(stderr,
+                  QStringLiteral("gapscore --batch: %1\n").arg(QString::fromLocal8Bit(*problem)));
+        return BatchFileUnusable;
+    }
     return RunBatch(batch, AnalyseRow, std::cout, std::cerr);
 }
 
@@ -287,15 +304,11 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     SetDecimalSeparator(CLocaleDecimalSeparator());
 
-    if (parser.isSet(options.help)) {
-        WriteText(stdout, HelpText(parser));
-        return ExitSuccess;
-    }
-    if (parser.isSet(options.version)) {
-        WriteText(stdout, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ProgramName),
-                                                        QString::fromLatin1(ProgramVersion)));
-        return ExitSuccess;
-    }
+    if (parser.isSet(options.help))
+        return PrintText(HelpText(parser));
+    if (parser.isSet(options.version))
+        return PrintText(QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ProgramName),
+                                                       QString::fromLatin1(ProgramVersion)));
     if (!parser.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument '%1'")
                               .arg(parser.positionalArguments().constFirst()));

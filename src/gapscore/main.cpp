@@ -5,9 +5,11 @@
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "distrib/UniformRandom.h"
 #include "gapscore/CommandLine.h"
+#include "gapscore/StandardStreams.h"
 #include "gapscore/WindowsModule.h"
 
 int main(int argc, char* argv[]) {
+    GuardStandardStreams(); // before anything can take the number of a closed one
     InitialiseDistributions();
     InitialiseApplicationTexts();
     if (const auto exitCode = RunCommandLine(argc, argv))

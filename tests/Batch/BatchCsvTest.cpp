@@ -194,3 +194,65 @@ TEST(BatchCsv, RefusesFilesThatAreNotCsvText) {
         }
     }
 }
+
+TEST(BatchCsv, AHeaderWithoutAFinalLineEndIsAHeader) {
+    for (const std::string text : {"id,score_x,score_y", "\xEF\xBB\xBFid;score_x;score_y",
+                                   "id,score_x,score_y\r\n", "\"id\",\"score_x\",score_y"}) {
+        const CsvTable table = ParseCsv(text);
+        ASSERT_EQ(table.records.size(), 1u) << text;
+        EXPECT_EQ(table.records.front(), (std::vector<std::string>{"id", "score_x", "score_y"}))
+            << text;
+    }
+}
+
+TEST(BatchCsv, ANulByteIsReportedInItsOwnRow) {
+    // Rows of 25 bytes: the NUL in row 3,002 lies far inside the second 64 KB piece, which
+    // begins in row 2,622.
+    std::string text = "id,score_x,score_y,notes\n";
+    for (int row = 2; row <= 4000; ++row) {
+        std::string line = "case " + std::to_string(10000 + row) + ",80,104,abcdef\n";
+        if (row == 3002)
+            line[line.size() - 3] = '\0';
+        text += line;
+    }
+    ASSERT_EQ(text.find('\0') / 64 / 1024, 1u);
+    try {
+        ParseCsv(text);
+        ADD_FAILURE() << "a NUL byte was accepted";
+    } catch (const BatchFileError& error) {
+        EXPECT_STREQ(error.what(), "row 3002: the file holds binary data (a NUL byte), not a CSV "
+                                   "text");
+    }
+}
+
+TEST(BatchCsv, TheRowLimitHoldsExactlyWhereverTheRowEnds) {
+    // A row's bytes are its cells and the delimiters between them; 1 MiB is the most. The row
+    // is shifted so that it ends at different places of the 64 KB pieces the reader takes.
+    const std::string tooLong = "row 3 is longer than 1 MB: this is not a table of patients (or "
+                                "a quote is never closed)";
+    for (const std::size_t shift : {0u, 1u, 333u, 40000u, 65535u}) {
+        for (const std::size_t length : {MaxRowBytes - 1, MaxRowBytes, MaxRowBytes + 1}) {
+            for (const bool quoted : {false, true}) {
+                const std::string cell = std::string(length - 2, 'x');
+                const std::string row = quoted ? "\"" + cell + "\",1" : cell + ",1";
+                const std::string text =
+                    "id,n\n" + std::string(shift, 'a') + ",2\n" + row + "\nlast,3\n";
+                SCOPED_TRACE("shift " + std::to_string(shift) + ", length " +
+                             std::to_string(length) + (quoted ? ", quoted" : ""));
+                if (length <= MaxRowBytes) {
+                    const CsvTable table = ParseCsv(text);
+                    ASSERT_EQ(table.records.size(), 4u);
+                    EXPECT_EQ(table.records[2].front().size() + 1 + table.records[2][1].size(),
+                              length);
+                    continue;
+                }
+                try {
+                    ParseCsv(text);
+                    ADD_FAILURE() << "accepted";
+                } catch (const BatchFileError& error) {
+                    EXPECT_EQ(error.what(), tooLong);
+                }
+            }
+        }
+    }
+}

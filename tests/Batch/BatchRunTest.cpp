@@ -206,19 +206,20 @@ TEST(BatchRun, CommandWritesTheTableAndTellsTheOutcomeByItsExitStatus) {
     EXPECT_EQ(messages.str(), "");
     EXPECT_TRUE(out.str().ends_with("a,1,1,1,1,0,3,2,0,0.5,1,1.5,2,2.5,3,3.5,4,\r\n")) << out.str();
 
-    // The output replaces an existing file, even the input itself.
+    // The output replaces an existing file (never the input itself: BatchOutputTest).
     out.str("");
-    EXPECT_EQ(RunBatch({mixed, mixed, {}, 1, false}, StandInAnalysis, out, messages),
+    const std::string results = folder.File("results.csv", "earlier results\n");
+    EXPECT_EQ(RunBatch({mixed, results, {}, 1, false}, StandInAnalysis, out, messages),
               BatchSomeRowsFailed);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(messages.str(),
               "gapscore --batch: 1 of 2 rows could not be analysed; the column 'error' says why\n");
-    const std::string written = Contents(mixed);
+    const std::string written = Contents(results);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
     EXPECT_TRUE(written.find("b,1,bad,1,1,0,3,2,0,,,,,,,,,INPUT ERROR; field 2\r\n") !=
                 std::string::npos)
         << written;
-    EXPECT_FALSE(std::filesystem::exists(mixed + ".gapscore-partial"));
+    EXPECT_FALSE(std::filesystem::exists(results + ".gapscore-partial"));
 
     struct Case {
         BatchOptions options;

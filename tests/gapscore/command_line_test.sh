@@ -189,6 +189,61 @@ report_locale_separator)
     # The field texts stay as typed: input takes only ".".
     grep -qx ' Correlation between Tests X and Y in normative sample= 0.6' "$work/out" || fail "field 5"
     ;;
+standard_streams)
+    # Closed (>&-, <&-) or full (/dev/full) standard streams: refused in words with status 2,
+    # never written into whatever descriptor took the closed one's number.
+    raw() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C "$program" "$@"; }
+    expect_err() {
+        printf '%s\n' "$1" >"$work/want"
+        cmp -s "$work/err" "$work/want" || { fail "$2: message:"; cat "$work/err" >&2; }
+    }
+    report=(--report 100 15 100 15 0.6 30 80 104)
+    for arguments in "--help" "--version" "${report[*]}"; do
+        read -r -a words <<<"$arguments"
+        if [ "${words[0]}" = --report ]; then
+            closed='The report could not be written to standard output: it is closed.'
+            full='The report could not be written to standard output: No space left on device.'
+        else
+            closed='gapscore: cannot write to standard output: it is closed'
+            full='gapscore: cannot write to standard output: No space left on device'
+        fi
+        raw "${words[@]}" >&- 2>"$work/err"
+        status=$?
+        expect_status 2
+        expect_err "$closed" "${words[0]} >&-"
+        raw "${words[@]}" >/dev/full 2>"$work/err"
+        status=$?
+        expect_status 2
+        expect_err "$full" "${words[0]} >/dev/full"
+    done
+
+    printf 'id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\na,100,15,100,15,0.6,30,80,104\n' >"$work/in.csv"
+    cp "$work/in.csv" "$work/original.csv"
+    raw --batch - <&- >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 2
+    expect_empty out
+    expect_err 'gapscore --batch: standard input is closed: give a CSV file, or pipe one in' '<&-'
+    raw --batch "$work/in.csv" >&- 2>"$work/err"
+    status=$?
+    expect_status 2
+    expect_err 'gapscore --batch: cannot write the results: standard output is closed (give --output OUT.csv, or redirect standard output to a file)' '>&-'
+    raw --batch "$work/in.csv" >/dev/full 2>"$work/err"
+    status=$?
+    expect_status 2
+    expect_err 'gapscore --batch: cannot write the results to standard output: No space left on device' '>/dev/full'
+    # Appending the results to the input would read them back as rows.
+    raw --batch "$work/in.csv" >>"$work/in.csv" 2>"$work/err"
+    status=$?
+    expect_status 2
+    expect_err "gapscore --batch: cannot write the results: standard output is the input file '$work/in.csv' itself (give --output with another name)" '>>input'
+    cmp -s "$work/in.csv" "$work/original.csv" || fail "the input was changed"
+    # Standard error closed: the results are still written, and the status tells the outcome.
+    raw --batch "$work/in.csv" >"$work/out" 2>&-
+    status=$?
+    expect_status 0
+    grep -q '^a,100,15,100,15,0.6,30,80,104,-1.33' "$work/out" || { fail "2>&-: results:"; cat "$work/out" >&2; }
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2
