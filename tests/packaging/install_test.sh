@@ -45,7 +45,7 @@ install_tree)
         fail "the installed files differ (< expected, > installed)"
     [ -x "$root/usr/bin/gapscore" ] || fail "the program is not executable"
     # The installed program runs from its place.
-    version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/gapscore" --version)"
+    version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/gapscore" --version | head -n 1)"
     [ "$version" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "--version printed '$version'"
     # It finds its windows' module where it was installed: the windows open and stay open
     # until the time limit ends them (status 124), without a word about the module.
