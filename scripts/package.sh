@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
-# Builds the Debian package gapscore_<version>_<arch>.deb, as a Debian package build would:
-# Debian's default compiler flags (dpkg-buildflags), build type None, prefix /usr, no tests;
-# then `cpack -G DEB`, which works out the dependencies from the shared libraries the program
-# links (dpkg-shlibdeps). Needs Qt 6, libcups and libcsv (scripts/setup.sh installs them),
-# dpkg-dev, file and binutils. The package lands in build-package/ inside the clone:
+# Builds the Debian package gapscore_<version>_<arch>.deb with Debian's own tools, from the
+# source package in debian/ (debhelper with CMake: Debian's compiler flags, prefix /usr, no
+# tests, dependencies from the shared libraries the program links). The source tree is copied
+# to build-package/gapscore-<version>/ first, so the clone stays clean; the package lands in
+# build-package/. Needs dpkg-dev and debhelper (scripts/setup.sh installs them) and the
+# build dependencies of debian/control.
 #   scripts/package.sh && sudo apt-get install ./build-package/gapscore_*.deb
+# GAPSCORE_PACKAGE_BUILD names another folder for the build.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GAPSCORE_PACKAGE_BUILD:-$root_dir/build-package}"
 
-for tool in dpkg-buildflags dpkg-shlibdeps file readelf; do
+for tool in dpkg-buildpackage dpkg-parsechangelog dh; do
     command -v "$tool" >/dev/null ||
-        { echo "package: $tool is missing (apt-get install dpkg-dev file binutils)" >&2; exit 1; }
+        { echo "package: $tool is missing (apt-get install dpkg-dev debhelper)" >&2; exit 1; }
 done
 
-# The flags are read when the build is first configured: start from a fresh cache.
-rm -f "$build/CMakeCache.txt"
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$root_dir" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DGAPSCORE_BUILD_TESTS=OFF -DGAPSCORE_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)"
-rm -f "$build"/gapscore_*.deb
-(cd "$build" && cpack -G DEB)
+version="$(dpkg-parsechangelog -l "$root_dir/debian/changelog" -S Version)"
+tree="$build/gapscore-$version"
+mkdir -p "$build"
+rm -rf "$tree" "$build"/gapscore_* "$build"/gapscore-dbgsym_*
+mkdir "$tree"
+# The sources without builds, version control and what an earlier package build left behind.
+tar -C "$root_dir" --exclude=./.git --exclude='./build*' --exclude='./obj-*' \
+    --exclude=./debian/.debhelper --exclude=./debian/gapscore --exclude=./debian/files \
+    --exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp -cf - . |
+    tar -C "$tree" -xf -
 
-package="$(ls "$build"/gapscore_*.deb)"
+# Only the package (no test programs), on every core, without a debug-symbols package.
+(cd "$tree" &&
+    DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+        dpkg-buildpackage -us -uc -b)
+rm -rf "$tree"
+
+package="$(ls "$build"/gapscore_"$version"_*.deb)"
 echo
 dpkg-deb --info "$package"
 dpkg-deb --contents "$package"

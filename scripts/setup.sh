@@ -13,7 +13,8 @@ GAPSCORE_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev libboost-math-dev libcsv-dev
     libcups2-dev poppler-utils cups cups-client printer-driver-cups-pdf
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
-    desktop-file-utils appstream
+    desktop-file-utils appstream python3-pandas python3-scipy
+    dpkg-dev debhelper lintian
 )
 
 install_missing_packages() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a gapscore Debian package on a clean Debian 12 root, the way a user installs a
-# downloaded package, runs it there and removes it again:
+# downloaded package, runs it there (the program, its manual page through man and whatis)
+# and removes it again, leaving the same packages in the same versions as before:
 #
 #   scripts/try-package-in-chroot.sh [build-package/gapscore_<version>_<arch>.deb]
 #
@@ -38,6 +39,9 @@ if [ ! -f "$cache" ]; then
         { echo "try-package-in-chroot: apt-get install debootstrap" >&2; exit 1; }
     say "Making a clean Debian 12 root with debootstrap (a few minutes, once)"
     fresh="$(mktemp -d /var/tmp/gapscore-debootstrap.XXXXXX)"
+    # A root directory as on an installed system: mktemp makes it 0700, and then nothing in it
+    # runs as another user (apt's downloads, man-db's indexer).
+    chmod 755 "$fresh"
     debootstrap --variant=minbase bookworm "$fresh" "$mirror"
     # The security and update suites too, as on an installed system.
     cat >"$fresh/etc/apt/sources.list" <<EOF
@@ -62,20 +66,23 @@ trap cleanup EXIT
 
 say "Clean Debian 12 root from $cache"
 tar -C "$target" -xzf "$cache"
+chmod 755 "$target" # a tarball of an older cache may carry mktemp's 0700
 mount -t proc proc "$target/proc"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
 cp "$package" "$target/tmp/"
 deb="/tmp/$(basename "$package")"
 in_root() { chroot "$target" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"; }
-in_root dpkg-query -W -f='${binary:Package}\n' >"$target/tmp/before.txt"
+# The manual page reader a desktop system has; it is part of the state before the install.
+in_root apt-get update -q
+in_root apt-get install -y -q --no-install-recommends man-db
+in_root dpkg-query -W -f='${binary:Package} ${Version}\n' >"$target/tmp/before.txt"
 echo "$(wc -l <"$target/tmp/before.txt") packages installed before"
 
 say "Package: $(basename "$package")"
 dpkg-deb --field "$package" Package Version Architecture Depends
 
 say "apt-get install ./$(basename "$package")"
-in_root apt-get update -q
 in_root sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(basename "$package")"
 
 say "gapscore --version"
@@ -83,6 +90,12 @@ in_root gapscore --version
 
 say "gapscore --report 100 15 100 15 0.6 30 80 104"
 in_root gapscore --report 100 15 100 15 0.6 30 80 104
+
+say "man gapscore (the start of the rendered page) and whatis gapscore"
+in_root env MANWIDTH=80 man gapscore 2>"$target/tmp/man.err" | head -n 12
+[ ! -s "$target/tmp/man.err" ] || { cat "$target/tmp/man.err"; echo "man complains"; exit 1; }
+in_root env MANWIDTH=80 man gapscore | grep -q 'EXIT STATUS' || { echo "man gapscore is empty"; exit 1; }
+in_root whatis gapscore || { echo "whatis gapscore finds nothing (man-db's index)"; exit 1; }
 
 say "Files of the package"
 in_root dpkg -L gapscore | tee "$target/tmp/files.txt"
@@ -115,9 +128,9 @@ while read -r path; do
     if [ -e "$target$path" ] && [ ! -d "$target$path" ]; then echo "left behind: $path"; problems=1; fi
 done <"$target/tmp/files.txt"
 if ! diff "$target/tmp/before.txt" "$target/tmp/after.txt"; then
-    echo "the installed packages differ from before the install"; problems=1
+    echo "the installed packages or their versions differ from before the install"; problems=1
 else
-    echo "the same $(wc -l <"$target/tmp/after.txt") packages as before the install; nothing of gapscore left"
+    echo "the same $(wc -l <"$target/tmp/after.txt") packages in the same versions as before the install; nothing of gapscore left"
 fi
 [ "$problems" -eq 0 ] || { echo "FAILED"; exit 1; }
 say "OK: installed, ran and removed cleanly"

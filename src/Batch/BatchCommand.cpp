@@ -193,15 +193,23 @@ private:
     bool shown_ = false;
 };
 
-// A refusal of a number with a comma in a comma-separated file: say where the decimal comma
-// belongs.
+// A refusal of a number with a comma where the file's decimal point is ".": say where the
+// decimal comma belongs.
 void AddDecimalCommaHint(const BatchLayout& layout, const BatchRow& row, RowOutcome& outcome) {
     if (layout.decimalComma || outcome.refusedField < 0 || outcome.refusedField >= 8)
         return;
     if (row.inputs[static_cast<std::size_t>(outcome.refusedField)].find(',') == std::string::npos)
         return;
-    outcome.error += " (in a file with \",\" between the cells the decimal point is \".\"; a "
-                     "decimal comma needs \";\" between the cells)";
+    if (layout.delimiter == ',')
+        outcome.error += " (in a file with \",\" between the cells the decimal point is \".\"; a "
+                         "decimal comma needs \";\" between the cells)";
+    else if (layout.decimalMarkRow > 0)
+        outcome.error += " (this file's decimal point is \".\", as row " +
+                         std::to_string(layout.decimalMarkRow) +
+                         " shows; one file uses one decimal mark)";
+    else
+        outcome.error += " (this file's first rows show no decimal mark, so it is \".\"; "
+                         "--decimal-comma reads \",\")";
 }
 
 // The steps of RunBatch, which keeps whatever escapes them from ending the program.
@@ -230,20 +238,34 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
                 firstWindows1252Row = record.rowNumber;
         };
         std::optional<CsvReader> reader;
+        std::optional<DecimalMarkLookahead> dataRows;
         BatchLayout layout;
         try {
             reader.emplace(
                 [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); });
             noteRow(reader->Header());
-            layout = MakeBatchLayout(reader->Header().fields, controls, reader->Delimiter() == ';');
+            layout = MakeBatchLayout(reader->Header().fields, controls, false, reader->Delimiter());
+            dataRows.emplace(*reader, layout, options.decimalComma);
         } catch (const BatchFileError& error) {
             throw BatchFileError(inputName + ": " + error.what());
         }
 
+        const bool json = options.format == OutputFormat::Json;
         Output output(options.outputPath, input.Identity(), out);
-        if (reader->ByteOrderMark() || options.excel)
-            output.Append("\xEF\xBB\xBF");
-        output.Append(FormatHeaderLine(layout));
+        if (!json) {
+            // As the input began (a byte-order mark, a "sep=" line), so the same spreadsheet
+            // reads the results as it read the input.
+            if (reader->ByteOrderMark() || options.excel)
+                output.Append("\xEF\xBB\xBF");
+            if (reader->SeparatorLine())
+                output.Append(std::string("sep=") + layout.delimiter + "\r\n");
+            output.Append(FormatHeaderLine(layout));
+        }
+        const auto formatted = [&](const BatchRow& row, const RowOutcome& outcome) {
+            return json
+                       ? FormatJsonLine(layout, row, outcome, options.programVersion, row.rowNumber)
+                       : FormatBatchLine(layout, row, outcome);
+        };
         {
             ProgressLine progressLine(messages);
             BatchProgress progress;
@@ -261,7 +283,7 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
                 };
             const RowSource source = [&]() -> std::optional<BatchRow> {
                 try {
-                    while (std::optional<CsvRecord> record = reader->Next()) {
+                    while (std::optional<CsvRecord> record = dataRows->Next()) {
                         if (IsEmptyRow(record->fields))
                             continue;
                         noteRow(*record);
@@ -274,13 +296,13 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
             };
             const RowSink sink = [&](const BatchRow& row, const RowOutcome& outcome) {
                 if (outcome.Succeeded()) {
-                    output.Append(FormatBatchLine(layout, row, outcome));
+                    output.Append(formatted(row, outcome));
                     return;
                 }
                 ++failed;
                 RowOutcome explained = outcome;
                 AddDecimalCommaHint(layout, row, explained);
-                output.Append(FormatBatchLine(layout, row, explained));
+                output.Append(formatted(row, explained));
             };
             rows = StreamRows(source, analyse,
                               options.threads > 0 ? options.threads : DefaultBatchThreads(), sink,
@@ -319,14 +341,18 @@ int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostre
 std::string BatchHelpText() {
     return R"(Batch mode: many individuals against one control sample
   gapscore --batch INPUT.csv [--output OUT.csv] [--controls mean_x,sd_x,mean_y,sd_y,r,n]
-           [--excel]
+           [--excel] [--decimal-comma] [--format csv|json]
 
-  INPUT.csv is a table as spreadsheets save it as CSV, with a header row: comma separated
-  with "." as decimal point, or semicolon separated with "," as decimal point (as saved
-  where the decimal separator is a comma). UTF-8 with or without a byte-order mark; a file
-  that is not UTF-8 is read as Windows-1252 (a note says so). Rows whose cells are all empty
-  are skipped. "-" reads the table from standard input (a pipe). Its columns are found by
-  their header names, in any order:
+  INPUT.csv is a table as spreadsheets save it as CSV, with a header row, its cells
+  separated by commas, semicolons or tabs (whichever splits the header row into the most
+  names), or by the character X of a first line "sep=X". A comma-separated file has "." as
+  decimal point; a file separated otherwise has the decimal mark its numbers show ("0,6" or
+  "0.6", from the first row that shows one), or "." where its first rows hold whole numbers
+  only (--decimal-comma: ","). A quote inside an unquoted cell is read as a character.
+  UTF-8 with or without a byte-order mark; a file that is not UTF-8 is read as
+  Windows-1252 (a note says so). Rows whose cells are all empty are skipped. "-" reads the
+  table from standard input (a pipe). Its columns are found by their header names, in any
+  order:
       mean_x, sd_x, mean_y, sd_y, r, n, score_x, score_y
   or only score_x and score_y, with the control sample given once as
       --controls mean_x,sd_x,mean_y,sd_y,r,n
@@ -337,7 +363,8 @@ std::string BatchHelpText() {
   --controls, then the six control values), then z_x, z_y, t, p_one_tailed, p_two_tailed,
   percent_more_extreme, lower_95, upper_95 at full precision, and error (empty unless the
   row could not be analysed, or a warning such as "Too many steps" was met). The output uses
-  the input's delimiter and decimal separator, so that it opens in the same spreadsheet.
+  the input's delimiter and decimal mark (and its "sep=" line), so that it opens in the same
+  spreadsheet.
   A bad row never stops the batch. OUT.csv is replaced only by a complete table (an earlier
   file stays whole if the writing fails); it keeps its owner and mode, and a symbolic link
   stays a link to the file it names (a link in a sticky folder such as /tmp only if it is
@@ -345,6 +372,12 @@ std::string BatchHelpText() {
   --excel  begins the output with a UTF-8 byte-order mark (as it does when the input has
            one), by which Excel and LibreOffice recognise UTF-8 and show accented
            letters in names as they are.
+  --format json  writes JSON Lines instead: one JSON object per row, with "row" (its row
+           in the input, the header being row 1), "inputs" (every input column as written,
+           as texts), the eight results as numbers ("." always; null where the row could
+           not be analysed), "error" and "gapscore_version". For example
+      {"gapscore_version":"1.0","row":2,"inputs":{"id":"Case 13","score_x":"95",...},
+       "z_x":-0.3333333333333333,...,"error":""}
 
   Example: patients.csv holds
       id,score_x,score_y

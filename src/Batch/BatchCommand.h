@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Batch/BatchRun.h"
+#include "Batch/MachineOutput.h"
 
 // Exit statuses of the batch mode.
 constexpr int BatchAllRowsSucceeded = 0;
@@ -22,6 +23,10 @@ struct BatchOptions {
     unsigned threads = 0;                  // 0: DefaultBatchThreads()
     bool showProgress = false;             // rows done and the time left, on `messages`
     bool excel = false;                    // begin the output with a UTF-8 byte-order mark
+    // A file not separated by ',' whose rows show no decimal mark: write decimal commas.
+    bool decimalComma = false;
+    OutputFormat format = OutputFormat::Csv; // Csv, or Json: JSON Lines (MachineOutput.h)
+    std::string programVersion{};            // in each JSON line
 };
 
 // Reads the input (a regular file, or a pipe), streams its rows through `analyse` and writes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <deque>
 
@@ -12,28 +13,106 @@ namespace {
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-// Fields are taken exactly as written: libcsv's default trims blanks and tabs around
-// unquoted fields, which would turn the refused text " -5" into the accepted "-5".
-int NoBlanks(unsigned char) {
-    return 0;
-}
+// Why a stretch of bytes could not be parsed.
+enum class ParseFault { None, MisplacedQuote, UnclosedQuote };
 
-struct ParserDeleter {
-    void operator()(csv_parser* parser) const {
-        csv_free(parser);
-        delete parser;
+// A CSV parser fed piece by piece, after RFC 4180 with the leniency of spreadsheets:
+// - fields are taken exactly as written, blanks included (the field checks treat blanks
+//   themselves: a leading blank before a minus sign is refused, as in the worksheet);
+// - a field that begins with a quote is quoted: it ends at a quote followed by the delimiter
+//   or a line end, and a doubled quote inside stands for one quote; anything else after the
+//   closing quote is a misplaced quote (reading on would swallow the rest of the row);
+// - a quote inside an unquoted field is an ordinary character (5", O"Brien), as LibreOffice
+//   and Excel read it;
+// - CR, LF and CRLF end a row outside quotes; lines with nothing on them are skipped.
+class FieldParser {
+public:
+    explicit FieldParser(char delimiter) : delimiter_(delimiter) {}
+
+    // Parses size bytes; stops at the first fault and returns it.
+    template <class Collector>
+    ParseFault Parse(const char* data, std::size_t size, Collector& out) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            const bool lineEnd = c == '\r' || c == '\n';
+            switch (state_) {
+            case State::RowNotBegun:
+                if (lineEnd)
+                    break;
+                [[fallthrough]];
+            case State::FieldNotBegun:
+                if (c == '"') {
+                    state_ = State::Quoted;
+                } else if (c == delimiter_) {
+                    EndField(out);
+                } else if (lineEnd) {
+                    EndRow(out);
+                } else {
+                    field_ += c;
+                    state_ = State::Unquoted;
+                }
+                break;
+            case State::Unquoted:
+                if (c == delimiter_)
+                    EndField(out);
+                else if (lineEnd)
+                    EndRow(out);
+                else
+                    field_ += c;
+                break;
+            case State::Quoted:
+                if (c == '"')
+                    state_ = State::QuoteInQuoted;
+                else
+                    field_ += c;
+                break;
+            case State::QuoteInQuoted:
+                if (c == '"') {
+                    field_ += '"';
+                    state_ = State::Quoted;
+                } else if (c == delimiter_) {
+                    EndField(out);
+                } else if (lineEnd) {
+                    EndRow(out);
+                } else {
+                    return ParseFault::MisplacedQuote;
+                }
+                break;
+            }
+        }
+        return ParseFault::None;
     }
-};
-using Parser = std::unique_ptr<csv_parser, ParserDeleter>;
 
-Parser MakeParser(char delimiter) {
-    Parser parser(new csv_parser);
-    if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw BatchFileError("not enough memory to read the file");
-    csv_set_delim(parser.get(), static_cast<unsigned char>(delimiter));
-    csv_set_space_func(parser.get(), NoBlanks);
-    return parser;
-}
+    // The end of the input: the last row, if it has no line end.
+    template <class Collector> ParseFault Finish(Collector& out) {
+        if (state_ == State::Quoted)
+            return ParseFault::UnclosedQuote;
+        if (state_ != State::RowNotBegun)
+            EndRow(out);
+        return ParseFault::None;
+    }
+
+    // The bytes of the field being read.
+    std::size_t PendingBytes() const { return field_.size(); }
+
+private:
+    enum class State { RowNotBegun, FieldNotBegun, Unquoted, Quoted, QuoteInQuoted };
+
+    template <class Collector> void EndField(Collector& out) {
+        out.OnField(std::move(field_));
+        field_.clear();
+        state_ = State::FieldNotBegun;
+    }
+    template <class Collector> void EndRow(Collector& out) {
+        EndField(out);
+        out.OnRecordEnd();
+        state_ = State::RowNotBegun;
+    }
+
+    char delimiter_;
+    State state_ = State::RowNotBegun;
+    std::string field_;
+};
 
 struct Collector {
     std::deque<std::vector<std::string>> records;
@@ -42,20 +121,18 @@ struct Collector {
     std::size_t recordsEnded = 0;
     std::size_t firstTooLongRow = 0; // a row ended longer than MaxRowBytes (0: none)
 
-    static void OnField(void* data, std::size_t size, void* self) {
-        auto& collector = *static_cast<Collector*>(self);
-        collector.current.emplace_back(static_cast<const char*>(data), size);
-        collector.currentBytes += size + 1;
+    void OnField(std::string field) {
+        currentBytes += field.size() + 1;
+        current.push_back(std::move(field));
     }
-    static void OnRecordEnd(int, void* self) {
-        auto& collector = *static_cast<Collector*>(self);
+    void OnRecordEnd() {
         // The row's bytes: its cells and the delimiters between them.
-        if (collector.currentBytes > MaxRowBytes + 1 && collector.firstTooLongRow == 0)
-            collector.firstTooLongRow = collector.recordsEnded + 1;
-        collector.records.push_back(std::move(collector.current));
-        collector.current.clear();
-        collector.currentBytes = 0;
-        ++collector.recordsEnded;
+        if (currentBytes > MaxRowBytes + 1 && firstTooLongRow == 0)
+            firstTooLongRow = recordsEnded + 1;
+        records.push_back(std::move(current));
+        current.clear();
+        currentBytes = 0;
+        ++recordsEnded;
     }
 };
 
@@ -67,19 +144,50 @@ std::string RowText(std::size_t row) {
 // end before the header row does (unless atEnd), 0 when it cannot be read. The bytes are fed
 // one at a time so that the parse stops at the end of the header row.
 std::optional<std::size_t> HeaderFieldCount(std::string_view bytes, char delimiter, bool atEnd) {
-    Parser parser = MakeParser(delimiter);
+    FieldParser parser(delimiter);
     Collector collector;
     for (std::size_t i = 0; i < bytes.size() && collector.records.empty(); ++i)
-        if (csv_parse(parser.get(), bytes.data() + i, 1, Collector::OnField, Collector::OnRecordEnd,
-                      &collector) != 1)
+        if (parser.Parse(bytes.data() + i, 1, collector) != ParseFault::None)
             return 0;
     if (collector.records.empty()) {
         if (!atEnd)
             return std::nullopt;
-        if (csv_fini(parser.get(), Collector::OnField, Collector::OnRecordEnd, &collector) != 0)
+        if (parser.Finish(collector) != ParseFault::None)
             return 0;
     }
     return collector.records.empty() ? 0 : collector.records.front().size();
+}
+
+// The delimiters a header row is tried with, the first preferred where two split it alike.
+constexpr std::array<char, 3> CandidateDelimiters = {',', ';', '\t'};
+
+// Excel's first line "sep=X" (any case, X one character, then the line end) names the
+// delimiter; returns X and the bytes of the line with its end, or nothing (also while the
+// bytes end before the line does, unless atEnd).
+struct SepLine {
+    char delimiter;
+    std::size_t bytes;
+};
+std::optional<SepLine> FindSeparatorLine(std::string_view text, bool atEnd) {
+    constexpr std::string_view prefix = "sep=";
+    if (text.size() < prefix.size() + 1)
+        return std::nullopt;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return std::nullopt;
+    const char delimiter = text[prefix.size()];
+    if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
+        return std::nullopt;
+    std::size_t end = prefix.size() + 1;
+    if (end == text.size())
+        return atEnd ? std::optional<SepLine>({delimiter, end}) : std::nullopt;
+    if (text[end] == '\n')
+        return SepLine{delimiter, end + 1};
+    if (text[end] != '\r')
+        return std::nullopt;
+    if (end + 1 < text.size() && text[end + 1] == '\n')
+        return SepLine{delimiter, end + 2};
+    return SepLine{delimiter, end + 1};
 }
 
 // Refuses what is plainly not a CSV text, from its first bytes.
@@ -177,7 +285,8 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 struct CsvReader::State {
-    Parser parser;
+    explicit State(char delimiter) : parser(delimiter) {}
+    FieldParser parser;
     Collector collector;
     std::vector<char> buffer = std::vector<char>(ChunkBytes);
     bool finished = false; // the parser has been told the input ended
@@ -186,7 +295,8 @@ struct CsvReader::State {
 CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
     // Enough of the start to see what kind of file it is and to hold the header row.
     std::string head;
-    std::optional<std::size_t> semicolons, commas;
+    std::array<std::optional<std::size_t>, CandidateDelimiters.size()> counts;
+    std::optional<SepLine> separatorLine;
     for (;;) {
         char buffer[ChunkBytes];
         const std::size_t got = Fill(buffer, sizeof buffer);
@@ -196,9 +306,15 @@ CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
         std::string_view text(head);
         if (text.starts_with(Utf8ByteOrderMark))
             text.remove_prefix(Utf8ByteOrderMark.size());
-        semicolons = HeaderFieldCount(text, ';', atEnd_);
-        commas = HeaderFieldCount(text, ',', atEnd_);
-        if (atEnd_ || (semicolons && commas))
+        if (text.size() < 8 && !atEnd_)
+            continue; // too short yet to tell a "sep=" line
+        separatorLine = FindSeparatorLine(text, atEnd_);
+        if (separatorLine)
+            break;
+        for (std::size_t i = 0; i < CandidateDelimiters.size(); ++i)
+            counts[i] = HeaderFieldCount(text, CandidateDelimiters[i], atEnd_);
+        if (atEnd_ || std::all_of(counts.begin(), counts.end(),
+                                  [](const auto& count) { return count.has_value(); }))
             break;
         if (text.size() > MaxRowBytes)
             throw BatchFileError(TooLong(1));
@@ -208,11 +324,21 @@ CsvReader::CsvReader(ByteSource source) : source_(std::move(source)) {
         byteOrderMark_ = true;
         text.remove_prefix(Utf8ByteOrderMark.size());
     }
-    // The header row decides: ';' when it splits the header into more names than ','.
-    delimiter_ = semicolons.value_or(0) > commas.value_or(0) ? ';' : ',';
+    if (separatorLine) {
+        delimiter_ = separatorLine->delimiter;
+        separatorLine_ = true;
+        text.remove_prefix(separatorLine->bytes);
+    } else {
+        // The header row decides: the delimiter that splits it into the most names.
+        std::size_t most = 0;
+        for (std::size_t i = 0; i < CandidateDelimiters.size(); ++i)
+            if (counts[i].value_or(0) > most) {
+                most = *counts[i];
+                delimiter_ = CandidateDelimiters[i];
+            }
+    }
 
-    state_ = std::make_unique<State>();
-    state_->parser = MakeParser(delimiter_);
+    state_ = std::make_unique<State>(delimiter_);
     Feed(text.data(), text.size());
     std::optional<CsvRecord> header = Next();
     if (!header)
@@ -234,22 +360,17 @@ std::size_t CsvReader::Fill(char* buffer, std::size_t size) {
 
 void CsvReader::Feed(const char* data, std::size_t size) {
     Collector& collector = state_->collector;
-    const std::size_t parsed = csv_parse(state_->parser.get(), data, size, Collector::OnField,
-                                         Collector::OnRecordEnd, &collector);
+    const ParseFault fault = state_->parser.Parse(data, size, collector);
     // A row that ended within these bytes is told before a fault further on.
     if (collector.firstTooLongRow != 0)
         throw BatchFileError(TooLong(collector.firstTooLongRow));
     const std::size_t row = collector.recordsEnded + 1;
-    if (parsed != size) {
-        if (csv_error(state_->parser.get()) == CSV_EPARSE)
-            throw BatchFileError(
-                RowText(row) +
-                ": a quote is misplaced (a quoted field must be closed by a quote followed by " +
-                "the delimiter or the end of the line, and quotes inside it must be doubled)");
-        throw BatchFileError(std::string("cannot read the file: ") +
-                             csv_strerror(csv_error(state_->parser.get())));
-    }
-    if (collector.currentBytes + state_->parser->entry_pos > MaxRowBytes)
+    if (fault != ParseFault::None)
+        throw BatchFileError(
+            RowText(row) +
+            ": a quote is misplaced (a quoted field must be closed by a quote followed by " +
+            "the delimiter or the end of the line, and quotes inside it must be doubled)");
+    if (collector.currentBytes + state_->parser.PendingBytes() > MaxRowBytes)
         throw BatchFileError(TooLong(row));
 }
 
@@ -262,8 +383,7 @@ std::optional<CsvRecord> CsvReader::Next() {
         if (got == 0) {
             atEnd_ = true;
             state_->finished = true;
-            if (csv_fini(state_->parser.get(), Collector::OnField, Collector::OnRecordEnd,
-                         &collector) != 0)
+            if (state_->parser.Finish(collector) != ParseFault::None)
                 throw BatchFileError(RowText(collector.recordsEnded + 1) +
                                      ": a quoted field is never closed (the file ends inside it)");
             if (collector.firstTooLongRow != 0)
@@ -306,6 +426,7 @@ CsvTable ParseCsv(std::string_view bytes) {
     CsvTable table;
     table.delimiter = reader.Delimiter();
     table.byteOrderMark = reader.ByteOrderMark();
+    table.separatorLine = reader.SeparatorLine();
     table.records.push_back(reader.Header().fields);
     while (auto record = reader.Next())
         table.records.push_back(std::move(record->fields));
@@ -334,4 +455,10 @@ std::string CsvLine(const std::vector<std::string>& fields, char delimiter) {
     }
     line += "\r\n";
     return line;
+}
+
+std::string DelimiterName(char delimiter) {
+    if (delimiter == '\t')
+        return "a tab";
+    return std::string("\"") + delimiter + "\"";
 }

@@ -1,11 +1,13 @@
 // Reading and writing the CSV tables of the batch mode.
 //
-// The reading is done by libcsv (strict mode) piece by piece, so that a table of any length
-// is read in constant memory: a header row, quoted fields with delimiters, quotes and line
-// breaks inside, CRLF or LF line ends, a UTF-8 byte-order mark. The delimiter is ',' or ';',
-// chosen from the header row. Unquoted fields are kept exactly as written, blanks included,
-// because the field checks treat blanks themselves (a leading blank before a minus sign is
-// refused, as in the worksheet).
+// The reading is done piece by piece, so that a table of any length is read in constant
+// memory: a header row, quoted fields with delimiters, quotes and line breaks inside, CRLF or
+// LF line ends, a UTF-8 byte-order mark. The delimiter is ',', ';' or a tab, chosen from the
+// header row, or the one named by a first line "sep=X" as Excel writes it. Unquoted fields
+// are kept exactly as written, blanks included, because the field checks treat blanks
+// themselves (a leading blank before a minus sign is refused, as in the worksheet); a quote
+// inside an unquoted field is an ordinary character, as spreadsheets read it. The writing
+// quotes with libcsv.
 //
 // Text: a row that is valid UTF-8 is taken as it is; a row that is not is read as
 // Windows-1252 (what spreadsheets on Windows write as "ANSI") and turned into UTF-8.
@@ -44,7 +46,7 @@ struct CsvRecord {
 // (and so the delimiter and the byte-order mark). Throws BatchFileError when the input is
 // not a CSV text (a zip file such as .xlsx or .ods, an old .xls, UTF-16 text, binary bytes),
 // has no header row, a row longer than MaxRowBytes, or malformed quotes (the message names
-// the row, counting the header as row 1).
+// the row, counting the header as row 1; a "sep=" line is not counted).
 class CsvReader {
 public:
     explicit CsvReader(ByteSource source);
@@ -55,6 +57,8 @@ public:
     const CsvRecord& Header() const { return header_; }
     char Delimiter() const { return delimiter_; }
     bool ByteOrderMark() const { return byteOrderMark_; }
+    // The text began with a line "sep=X" naming the delimiter (not part of the table).
+    bool SeparatorLine() const { return separatorLine_; }
 
     // The next data row, or nothing at the end of the table.
     std::optional<CsvRecord> Next();
@@ -75,6 +79,7 @@ private:
     CsvRecord header_;
     char delimiter_ = ',';
     bool byteOrderMark_ = false;
+    bool separatorLine_ = false;
     bool atEnd_ = false;
     std::size_t bytesRead_ = 0;
     std::size_t rowsDecoded_ = 0;
@@ -84,7 +89,11 @@ struct CsvTable {
     std::vector<std::vector<std::string>> records; // the header row first, then the data rows
     char delimiter = ',';
     bool byteOrderMark = false; // the text began with a UTF-8 byte-order mark
+    bool separatorLine = false; // and then a line "sep=X" naming the delimiter
 };
+
+// A delimiter as words for messages: "\",\"", "\";\"", "a tab".
+std::string DelimiterName(char delimiter);
 
 // Parses a whole CSV text held in memory (with CsvReader).
 CsvTable ParseCsv(std::string_view bytes);

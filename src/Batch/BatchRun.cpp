@@ -193,7 +193,7 @@ std::string ShortestText(double value) {
 }
 
 std::string FormatHeaderLine(const BatchLayout& layout) {
-    return CsvLine(layout.outputHeader, layout.decimalComma ? ';' : ',');
+    return CsvLine(layout.outputHeader, layout.delimiter);
 }
 
 std::string FormatBatchLine(const BatchLayout& layout, const BatchRow& row,
@@ -206,5 +206,5 @@ std::string FormatBatchLine(const BatchLayout& layout, const BatchRow& row,
         fields.push_back(std::move(number));
     }
     fields.push_back(outcome.error);
-    return CsvLine(fields, layout.decimalComma ? ';' : ',');
+    return CsvLine(fields, layout.delimiter);
 }

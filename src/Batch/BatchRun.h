@@ -65,7 +65,7 @@ std::vector<RowOutcome> ProcessRows(const std::vector<BatchRow>& rows, const Row
 std::string ShortestText(double value);
 
 // The output's header line and one row's line (its cells, the eight results at full
-// precision, the error), with the layout's delimiter (';' with decimal commas, else ',').
+// precision, the error), with the layout's delimiter and decimal mark.
 std::string FormatHeaderLine(const BatchLayout& layout);
 std::string FormatBatchLine(const BatchLayout& layout, const BatchRow& row,
                             const RowOutcome& outcome);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +41,20 @@ std::string WithDecimalComma(std::string text) {
     return text;
 }
 
+// How the header row was split, for the message of a missing column: "the header row, split
+// at ";", has 1 column: 'id,score_x,score_y'".
+std::string HeaderAsRead(const std::vector<std::string>& header, char delimiter) {
+    constexpr std::size_t namesShown = 10;
+    std::string text = "the header row, split at " + DelimiterName(delimiter) + ", has " +
+                       std::to_string(header.size()) +
+                       (header.size() == 1 ? " column: " : " columns: ");
+    for (std::size_t i = 0; i < header.size() && i < namesShown; ++i)
+        text += (i > 0 ? ", " : "") + Quoted(header[i]);
+    if (header.size() > namesShown)
+        text += ", ...";
+    return text;
+}
+
 } // namespace
 
 const std::array<std::string_view, 8>& BatchInputColumns() {
@@ -75,13 +90,15 @@ ControlTexts ParseControls(std::string_view text) {
 }
 
 BatchLayout MakeBatchLayout(const std::vector<std::string>& header,
-                            const std::optional<ControlTexts>& controls, bool decimalComma) {
+                            const std::optional<ControlTexts>& controls, bool decimalComma,
+                            char delimiter) {
     const auto& inputNames = BatchInputColumns();
     BatchLayout layout;
     layout.inputColumnCount = header.size();
     layout.inputColumn.fill(NoBatchColumn);
     layout.controls = controls;
     layout.decimalComma = decimalComma;
+    layout.delimiter = delimiter != '\0' ? delimiter : decimalComma ? ';' : ',';
 
     // The names the output adds after the input's columns.
     std::vector<std::string_view> added;
@@ -128,7 +145,8 @@ BatchLayout MakeBatchLayout(const std::vector<std::string>& header,
             (missing.size() == 1 ? " is" : " are") + " missing from the header row" +
             (controls ? ""
                       : " (give all eight inputs per row, or only score_x and score_y "
-                        "with --controls mean_x,sd_x,mean_y,sd_y,r,n)"));
+                        "with --controls mean_x,sd_x,mean_y,sd_y,r,n)") +
+            "; " + HeaderAsRead(header, layout.delimiter));
     if (!surplus.empty())
         throw BatchFileError("--controls gives the control sample, but the file has its own " +
                              std::string(surplus.size() == 1 ? "column " : "columns ") +
@@ -175,13 +193,71 @@ BatchRow MakeBatchRow(const BatchLayout& layout, std::vector<std::string> cells,
     return row;
 }
 
+std::optional<bool> RowShowsDecimalComma(const BatchLayout& layout,
+                                         const std::vector<std::string>& cells) {
+    for (const std::size_t column : layout.inputColumn) {
+        if (column == NoBatchColumn || column >= cells.size())
+            continue;
+        const std::size_t mark = cells[column].find_last_of(".,");
+        if (mark != std::string::npos)
+            return cells[column][mark] == ',';
+    }
+    return std::nullopt;
+}
+
+void DecideDecimalMark(BatchLayout& layout, const std::vector<CsvRecord>& rows, bool whenUnseen) {
+    layout.decimalComma = false;
+    layout.decimalMarkRow = 0;
+    if (layout.delimiter == ',')
+        return;
+    for (const CsvRecord& row : rows)
+        if (const std::optional<bool> comma = RowShowsDecimalComma(layout, row.fields)) {
+            layout.decimalComma = *comma;
+            layout.decimalMarkRow = row.rowNumber;
+            return;
+        }
+    layout.decimalComma = whenUnseen;
+}
+
 std::vector<BatchRow> MapBatchRows(const CsvTable& table,
                                    const std::optional<ControlTexts>& controls) {
-    const BatchLayout layout =
-        MakeBatchLayout(table.records.at(0), controls, table.delimiter == ';');
+    BatchLayout layout = MakeBatchLayout(table.records.at(0), controls, false, table.delimiter);
+    std::vector<CsvRecord> records;
+    for (std::size_t r = 1; r < table.records.size(); ++r)
+        records.push_back(CsvRecord{table.records[r], r + 1, false});
+    DecideDecimalMark(layout, records, false);
     std::vector<BatchRow> rows;
     for (std::size_t r = 1; r < table.records.size(); ++r)
         if (!IsEmptyRow(table.records[r]))
             rows.push_back(MakeBatchRow(layout, table.records[r], r + 1));
     return rows;
+}
+
+DecimalMarkLookahead::DecimalMarkLookahead(CsvReader& reader, BatchLayout& layout, bool whenUnseen)
+    : reader_(reader) {
+    std::vector<CsvRecord> seen;
+    if (layout.delimiter != ',') {
+        std::size_t bytes = 0;
+        while (seen.size() < LookaheadRows && bytes < LookaheadBytes) {
+            std::optional<CsvRecord> record = reader_.Next();
+            if (!record)
+                break;
+            for (const auto& field : record->fields)
+                bytes += field.size() + 1;
+            const bool shows = RowShowsDecimalComma(layout, record->fields).has_value();
+            seen.push_back(std::move(*record));
+            if (shows)
+                break;
+        }
+    }
+    DecideDecimalMark(layout, seen, whenUnseen);
+    ahead_.assign(std::make_move_iterator(seen.begin()), std::make_move_iterator(seen.end()));
+}
+
+std::optional<CsvRecord> DecimalMarkLookahead::Next() {
+    if (ahead_.empty())
+        return reader_.Next();
+    CsvRecord record = std::move(ahead_.front());
+    ahead_.pop_front();
+    return record;
 }

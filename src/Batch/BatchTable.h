@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,13 @@ struct BatchLayout {
     std::size_t inputColumnCount = 0;         // the header row's cells
     std::array<std::size_t, 8> inputColumn{}; // a control given by --controls: NoBatchColumn
     std::optional<ControlTexts> controls;
-    // Semicolon-separated: a ',' in a number cell is its decimal point, and the output writes
-    // its numbers with a decimal comma, as the spreadsheet that wrote the file reads them.
+    // The delimiter between the cells, of the input and of the output.
+    char delimiter = ',';
+    // A ',' in a number cell is its decimal point, and the output writes its numbers with a
+    // decimal comma, as the spreadsheet that wrote the file reads them (DecideDecimalMark).
     bool decimalComma = false;
+    // The row whose input cell showed the decimal mark; 0 when none did.
+    std::size_t decimalMarkRow = 0;
     std::vector<std::string> outputHeader;
 };
 constexpr std::size_t NoBatchColumn = static_cast<std::size_t>(-1);
@@ -55,9 +60,25 @@ ControlTexts ParseControls(std::string_view text);
 // The layout for this header row. With controls, the table must have `score_x` and `score_y`
 // and none of the six control columns; without, all eight. Throws BatchFileError when a
 // required column is missing, a column name appears twice, a control column meets
-// --controls, or a column has the name of an output column (z_x ... upper_95, error).
+// --controls, or a column has the name of an output column (z_x ... upper_95, error); the
+// message for a missing column says how the header row was split (by which delimiter, into
+// which names), since a file split by the wrong delimiter shows itself there. The delimiter is
+// ';' with decimalComma and ',' without, unless given.
 BatchLayout MakeBatchLayout(const std::vector<std::string>& header,
-                            const std::optional<ControlTexts>& controls, bool decimalComma);
+                            const std::optional<ControlTexts>& controls, bool decimalComma,
+                            char delimiter = '\0');
+
+// The decimal mark a data row shows in its input cells: ',' (true) or '.' (false) in the
+// first of its number cells that holds either (the last of the two where a cell holds both,
+// as in "1.234,5"); nothing where none does. Cells of other columns (dates, names) are not
+// looked at.
+std::optional<bool> RowShowsDecimalComma(const BatchLayout& layout,
+                                         const std::vector<std::string>& cells);
+
+// Sets the layout's decimal mark from the data rows: a ','-separated file always has '.';
+// other files take the mark of the first row that shows one (RowShowsDecimalComma), and
+// whenUnseen where no row does.
+void DecideDecimalMark(BatchLayout& layout, const std::vector<CsvRecord>& rows, bool whenUnseen);
 
 // True when every cell is empty (a spreadsheet's trailing ",,,,,," rows): such rows are skipped.
 bool IsEmptyRow(const std::vector<std::string>& cells);
@@ -68,6 +89,25 @@ bool IsEmptyRow(const std::vector<std::string>& cells);
 BatchRow MakeBatchRow(const BatchLayout& layout, std::vector<std::string> cells,
                       std::size_t rowNumber);
 
-// The rows of a whole table held in memory, empty rows left out (tests and benchmarks).
+// The data rows of a CsvReader, of which the first are read ahead until one shows the decimal
+// mark (at most LookaheadRows rows and LookaheadBytes bytes, so that memory stays bounded),
+// which then decides the layout's (DecideDecimalMark). A table whose first LookaheadRows rows
+// hold whole numbers only is taken to have whenUnseen.
+class DecimalMarkLookahead {
+public:
+    static constexpr std::size_t LookaheadRows = 10000;
+    static constexpr std::size_t LookaheadBytes = 16 << 20;
+
+    DecimalMarkLookahead(CsvReader& reader, BatchLayout& layout, bool whenUnseen);
+    // The next data row (empty ones included), in order; nothing at the end.
+    std::optional<CsvRecord> Next();
+
+private:
+    CsvReader& reader_;
+    std::deque<CsvRecord> ahead_;
+};
+
+// The rows of a whole table held in memory, empty rows left out (tests and benchmarks); the
+// decimal mark as DecideDecimalMark finds it.
 std::vector<BatchRow> MapBatchRows(const CsvTable& table,
                                    const std::optional<ControlTexts>& controls);

@@ -15,16 +15,19 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Batch/BatchAnalysis.h"
 #include "Batch/BatchCommand.h"
+#include "Batch/MachineOutput.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "gapscore/ProgramVersion.h"
@@ -82,6 +85,15 @@ struct Options {
     QCommandLineOption excel{QStringLiteral("excel"),
                              QStringLiteral("With --batch: begins the results with a UTF-8 "
                                             "byte-order mark, for spreadsheets.")};
+    QCommandLineOption decimalComma{
+        QStringLiteral("decimal-comma"),
+        QStringLiteral("With --batch: a file not separated by commas whose rows show no "
+                       "decimal mark gets decimal commas in its results.")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("text (the report in words), csv or json: --report's output; "
+                       "with --batch, csv (the default) or json (JSON Lines)."),
+        QStringLiteral("FORMAT")};
     // The number of threads of the batch (tests and benchmarks); the cores by default.
     QCommandLineOption threads = [] {
         QCommandLineOption option(QStringLiteral("threads"), QString(), QStringLiteral("N"));
@@ -115,6 +127,8 @@ void ConfigureParser(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.output);
     parser.addOption(options.controls);
     parser.addOption(options.excel);
+    parser.addOption(options.decimalComma);
+    parser.addOption(options.format);
     parser.addOption(options.threads);
     for (const QCommandLineOption& option : options.window)
         parser.addOption(option);
@@ -171,7 +185,18 @@ QString HelpText(const QCommandLineParser& parser) {
         "     also when the command line itself cannot be read.\n"
         "\n"
         "Example:\n"
-        "  LC_ALL=C gapscore --report 100 15 100 15 0.6 30 80 104\n");
+        "  LC_ALL=C gapscore --report 100 15 100 15 0.6 30 80 104\n"
+        "\n"
+        "--report T1 ... T8 --format csv|json\n"
+        "  The values that --batch writes for one row, for programs rather than people, at\n"
+        "  full precision and with \".\" as the decimal point whatever the locale: csv gives\n"
+        "  the batch's header line and row (mean_x ... score_y as typed, z_x ... upper_95,\n"
+        "  error); json one object with gapscore_version, inputs (the eight texts), the eight\n"
+        "  results and error. A refused text or a failed analysis writes nothing to standard\n"
+        "  output, its message as one line to standard error, and exits as above. Example:\n"
+        "  gapscore --report 100 15 100 15 0.6 30 80 104 --format json\n"
+        "  {\"gapscore_version\":\"1.0\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
+        "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n");
     text += QStringLiteral("\n") + QString::fromStdString(BatchHelpText());
     return text;
 }
@@ -247,8 +272,37 @@ int RunReport(const QStringList& texts) {
     return ExitSuccess;
 }
 
+// --report ... --format csv|json (Batch/MachineOutput.h).
+int RunMachineReportMode(const QStringList& texts, OutputFormat format) {
+    std::array<std::string, ReportValueCount> values;
+    for (int i = 0; i < ReportValueCount; ++i)
+        values[static_cast<std::size_t>(i)] = texts[i].toStdString();
+    // Written whole once computed, so that an output that cannot be written gets the same
+    // message and status as the text report's.
+    std::ostringstream output;
+    const int status = RunMachineReport(values, format, ProgramVersion, output, std::cerr);
+    if (status != ReportSucceeded)
+        return status;
+    if (const auto problem = WriteStandardOutput(output.str())) {
+        ConsoleDialogs(stderr).Error("The report could not be written to standard output: " +
+                                     *problem);
+        return ExitOutputFailed;
+    }
+    return ExitSuccess;
+}
+
+// "gapscore 1.0" and the licence, as GNU programs print them.
+QString VersionText() {
+    return QStringLiteral("%1 %2\n"
+                          "License GPLv3+: GNU GPL version 3 or later "
+                          "<https://gnu.org/licenses/gpl.html>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+        .arg(QString::fromLatin1(ProgramName), QString::fromLatin1(ProgramVersion));
+}
+
 // --batch: a CSV file of individuals to a CSV file of results (Batch/BatchCommand.h).
-int RunBatchMode(const QCommandLineParser& parser, const Options& options) {
+int RunBatchMode(const QCommandLineParser& parser, const Options& options, OutputFormat format) {
     BatchOptions batch;
     batch.inputPath = QFile::encodeName(parser.value(options.batch)).toStdString();
     if (parser.isSet(options.output))
@@ -256,6 +310,9 @@ int RunBatchMode(const QCommandLineParser& parser, const Options& options) {
     if (parser.isSet(options.controls))
         batch.controls = parser.value(options.controls).toStdString();
     batch.excel = parser.isSet(options.excel);
+    batch.decimalComma = parser.isSet(options.decimalComma);
+    batch.format = format;
+    batch.programVersion = ProgramVersion;
     if (parser.isSet(options.threads)) {
         bool isNumber = false;
         const uint threads = parser.value(options.threads).toUInt(&isNumber);
@@ -307,26 +364,42 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
     if (parser.isSet(options.help))
         return PrintText(HelpText(parser));
     if (parser.isSet(options.version))
-        return PrintText(QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ProgramName),
-                                                       QString::fromLatin1(ProgramVersion)));
+        return PrintText(VersionText());
     if (!parser.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument '%1'")
                               .arg(parser.positionalArguments().constFirst()));
-    for (const QCommandLineOption* batchOnly :
-         {&options.output, &options.controls, &options.excel, &options.threads})
+    for (const QCommandLineOption* batchOnly : {&options.output, &options.controls, &options.excel,
+                                                &options.decimalComma, &options.threads})
         if (parser.isSet(*batchOnly) && !parser.isSet(options.batch))
             return UsageError(QStringLiteral("--%1 is an option of --batch")
                                   .arg(batchOnly->names().constFirst()));
     if (parser.isSet(options.batch) && parser.isSet(options.report))
         return UsageError(QStringLiteral("--batch and --report cannot be used together"));
+    std::optional<OutputFormat> format =
+        parser.isSet(options.batch) ? OutputFormat::Csv : OutputFormat::Text;
+    if (parser.isSet(options.format)) {
+        if (!parser.isSet(options.batch) && !parser.isSet(options.report))
+            return UsageError(QStringLiteral("--format is an option of --report and --batch"));
+        format = ParseOutputFormat(parser.value(options.format).toStdString());
+        if (!format || (parser.isSet(options.batch) && *format == OutputFormat::Text))
+            return UsageError(QStringLiteral("--format takes %1, not '%2'")
+                                  .arg(parser.isSet(options.batch)
+                                           ? QStringLiteral("csv or json with --batch")
+                                           : QStringLiteral("text, csv or json"),
+                                       parser.value(options.format)));
+        if (*format == OutputFormat::Json && parser.isSet(options.excel))
+            return UsageError(QStringLiteral("--excel is for CSV: JSON has no byte-order mark"));
+    }
     if (parser.isSet(options.report)) {
         if (!enoughReportTexts)
             return UsageError(QStringLiteral("--report needs eight field texts (T1 ... T8); "
                                              "it was given %1")
                                   .arg(reportTexts.size()));
+        if (*format != OutputFormat::Text)
+            return RunMachineReportMode(reportTexts, *format);
         return RunReport(reportTexts);
     }
     if (parser.isSet(options.batch))
-        return RunBatchMode(parser, options);
+        return RunBatchMode(parser, options, *format);
     return UsageError(QStringLiteral("nothing to do"));
 }

@@ -66,7 +66,7 @@ TEST(BatchCsv, RefusesATableThatCannotBeReadSafely) {
         {"id,n\na,1\n\"b,2\nc,3\n",
          "row 3: a quoted field is never closed (the file ends inside it)"},
         {"id,n\na,1\n\"b\"x,2\nc,3\n", "row 3: a quote is misplaced"},
-        {"id,n\na\"b,1\n", "row 2: a quote is misplaced"},
+        {"id,n\n\"a\"\"b\"c,1\n", "row 2: a quote is misplaced"},
     };
     for (const auto& c : cases) {
         try {
@@ -255,4 +255,76 @@ TEST(BatchCsv, TheRowLimitHoldsExactlyWhereverTheRowEnds) {
             }
         }
     }
+}
+
+TEST(BatchCsv, ReadsTheDialectsSpreadsheetsWrite) {
+    struct Case {
+        const char* name;
+        std::string text;
+        char delimiter;
+        bool separatorLine;
+        Records expected;
+    };
+    const std::vector<Case> cases = {
+        {"tab-separated, a comma and a semicolon inside cells",
+         "id\tscore_x\tscore_y\r\nSmith, J.; retest\t80,5\t104\r\n",
+         '\t',
+         false,
+         {{"id", "score_x", "score_y"}, {"Smith, J.; retest", "80,5", "104"}}},
+        {"Excel's sep= line names the delimiter, whatever the header would suggest",
+         "sep=;\r\nid,first;score_x;score_y\r\na,b;80,5;104\r\n",
+         ';',
+         true,
+         {{"id,first", "score_x", "score_y"}, {"a,b", "80,5", "104"}}},
+        {"sep= line in capitals with LF, naming a tab",
+         "SEP=\t\nid\tn\na\t1\n",
+         '\t',
+         true,
+         {{"id", "n"}, {"a", "1"}}},
+        {"a sep= line alone", "sep=,", ',', true, {}},
+        {"a stray quote inside an unquoted cell is a character",
+         "id,n\nO\"Brien,1\n12\" screen,2\nab\"\"c\",3\n",
+         ',',
+         false,
+         {{"id", "n"}, {"O\"Brien", "1"}, {"12\" screen", "2"}, {"ab\"\"c\"", "3"}}},
+        {"a header that begins \"sep\" but is no sep= line",
+         "sepal;n\n1;2\n",
+         ';',
+         false,
+         {{"sepal", "n"}, {"1", "2"}}},
+    };
+    for (const auto& c : cases) {
+        if (c.expected.empty()) {
+            EXPECT_THROW(ParseCsv(c.text), BatchFileError) << c.name; // no header row after it
+            continue;
+        }
+        const CsvTable table = ParseCsv(c.text);
+        EXPECT_EQ(table.records, c.expected) << c.name;
+        EXPECT_EQ(table.delimiter, c.delimiter) << c.name;
+        EXPECT_EQ(table.separatorLine, c.separatorLine) << c.name;
+        // The same, with a byte-order mark before it and fed one byte at a time.
+        const std::string text = "\xEF\xBB\xBF" + c.text;
+        std::size_t at = 0;
+        CsvReader reader([&](char* buffer, std::size_t size) {
+            const std::size_t count = std::min<std::size_t>({size, 1, text.size() - at});
+            std::copy_n(text.data() + at, count, buffer);
+            at += count;
+            return count;
+        });
+        EXPECT_TRUE(reader.ByteOrderMark()) << c.name;
+        EXPECT_EQ(reader.SeparatorLine(), c.separatorLine) << c.name;
+        EXPECT_EQ(reader.Delimiter(), c.delimiter) << c.name;
+        Records records{reader.Header().fields};
+        while (auto record = reader.Next())
+            records.push_back(record->fields);
+        EXPECT_EQ(records, c.expected) << c.name << " (one byte at a time)";
+    }
+}
+
+TEST(BatchCsv, WritesTabSeparatedCellsThatReadBack) {
+    const std::vector<std::string> cells = {"a\tb", "plain", " padded", "x,y;z", "say \"hi\""};
+    const std::string line = CsvLine(cells, '\t');
+    EXPECT_EQ(line, "\"a\tb\"\tplain\t\" padded\"\tx,y;z\t\"say \"\"hi\"\"\"\r\n");
+    const CsvTable table = ParseCsv("h1\th2\th3\th4\th5\n" + line);
+    EXPECT_EQ(table.records.at(1), cells);
 }

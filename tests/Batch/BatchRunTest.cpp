@@ -187,6 +187,7 @@ TEST(BatchRun, FormatsOneOutputRowPerInputRow) {
               "\"Smith, J.\nretest\",x;y,0.5,1,2,3,4,5,6,7,8,\r\n"
               "row 1,,bad,,,,,,,,,INPUT ERROR; field 2\r\n");
     // Semicolons between the cells, decimal commas in the results.
+    layout.delimiter = ';';
     layout.decimalComma = true;
     rows[0].inputs[6] = "8";
     EXPECT_EQ(FormatBatchLine(layout, rows[0], StandInAnalysis(rows[0].inputs)),
@@ -256,7 +257,7 @@ TEST(BatchRun, AnInputThatBreaksOffLateLeavesTheEarlierOutputWhole) {
     std::string text = "id,mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y\n";
     for (int i = 0; i < 3000; ++i)
         text += "r" + std::to_string(i) + ",1,1,1,1,0,3,2,0\n";
-    text += "late\"quote,1,1,1,1,0,3,2,0\n";
+    text += "\"late\"quote,1,1,1,1,0,3,2,0\n";
     const std::string input = folder.File("in.csv", text);
     const std::string output = folder.File("out.csv", "earlier results\n");
     std::ostringstream out, messages;

@@ -70,7 +70,8 @@ TEST(BatchTable, SaysWhichColumnIsMissingOrAmbiguous) {
     EXPECT_EQ(RefusalOf(without("sd_y"), std::nullopt).substr(0, 48),
               "the column 'sd_y' is missing from the header row");
     EXPECT_EQ(RefusalOf(Table({{"id", "score_y"}}), Controls),
-              "the column 'score_x' is missing from the header row");
+              "the column 'score_x' is missing from the header row; the header row, split at "
+              "\",\", has 2 columns: 'id', 'score_y'");
     EXPECT_EQ(RefusalOf(Table({{"score_x", "score_y"}}), std::nullopt).substr(0, 97),
               "the columns 'mean_x', 'sd_x', 'mean_y', 'sd_y', 'r' and 'n' are missing from the "
               "header row (give");
@@ -113,4 +114,68 @@ TEST(BatchTable, SemicolonFilesReadDecimalCommasAndRowsKeepEveryCell) {
     EXPECT_EQ(rows[2].error,
               "the row has 5 cells but the header row has 4 (a cell that holds the delimiter "
               "must be in quotes)");
+}
+
+using Records = std::vector<std::vector<std::string>>;
+
+TEST(BatchTable, TheDecimalMarkIsTheOneTheNumberCellsShow) {
+    struct Case {
+        const char* name;
+        char delimiter;
+        Records rows; // after the header id;score_x;score_y;visit
+        bool whenUnseen;
+        bool decimalComma;
+        std::size_t markRow;
+    };
+    const std::vector<Case> cases = {
+        {"';' with '.' decimals (LibreOffice under an English locale)",
+         ';',
+         {{"A", "80", "104", "x"}, {"B", "80.5", "104", "x"}},
+         false,
+         false,
+         3},
+        {"';' with decimal commas", ';', {{"A", "80,5", "104", "x"}}, false, true, 2},
+        {"tab with decimal commas", '\t', {{"A", "80", "104,25", "x"}}, false, true, 2},
+        {"whole numbers only: '.'", ';', {{"A", "80", "104", "x"}}, false, false, 0},
+        {"whole numbers only, --decimal-comma", '\t', {{"A", "80", "104", "x"}}, true, true, 0},
+        {"',' files always '.'", ',', {{"A", "80", "104", "x"}}, true, false, 0},
+        {"a thousands point and a decimal comma",
+         ';',
+         {{"A", "1.080,5", "1", "x"}},
+         false,
+         true,
+         2},
+        // Dates and names in other columns do not count.
+        {"a date with points beside whole numbers",
+         ';',
+         {{"A,B", "80", "104", "3.4.2024"}},
+         true,
+         true,
+         0},
+    };
+    for (const auto& c : cases) {
+        BatchLayout layout =
+            MakeBatchLayout({"id", "score_x", "score_y", "visit"}, Controls, false, c.delimiter);
+        std::vector<CsvRecord> records;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            records.push_back(CsvRecord{c.rows[r], r + 2, false});
+        DecideDecimalMark(layout, records, c.whenUnseen);
+        EXPECT_EQ(layout.decimalComma, c.decimalComma) << c.name;
+        EXPECT_EQ(layout.decimalMarkRow, c.markRow) << c.name;
+        EXPECT_EQ(layout.delimiter, c.delimiter) << c.name;
+    }
+}
+
+TEST(BatchTable, AMissingColumnMessageShowsHowTheHeaderWasSplit) {
+    // A file split at the wrong character: the whole header is one name.
+    EXPECT_EQ(RefusalOf(Table({{"id|score_x|score_y"}}), Controls),
+              "the columns 'score_x' and 'score_y' are missing from the header row; the header "
+              "row, split at \",\", has 1 column: 'id|score_x|score_y'");
+    try {
+        MakeBatchLayout({"id", "x"}, Controls, false, '\t');
+        ADD_FAILURE() << "accepted";
+    } catch (const BatchFileError& error) {
+        EXPECT_TRUE(std::string(error.what()).ends_with("split at a tab, has 2 columns: 'id', 'x'"))
+            << error.what();
+    }
 }

@@ -116,13 +116,16 @@ version)
         "$runner" --version
         expect_status 0
         expect_empty err
-        [ "$(cat "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] ||
+        [ "$(head -n 1 "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] ||
             { fail "$runner: version text:"; cat "$work/out" >&2; }
+        # The licence, as GNU programs state it.
+        grep -qxF 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' \
+            "$work/out" || fail "$runner: --version does not state the licence"
     done
     # Qt's own window options are accepted beside it.
     run -platform offscreen --version
     expect_status 0
-    [ "$(cat "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "with -platform"
+    [ "$(head -n 1 "$work/out")" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "with -platform"
     [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
 unknown_option | stray_argument)

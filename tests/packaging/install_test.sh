@@ -45,7 +45,7 @@ install_tree)
         fail "the installed files differ (< expected, > installed)"
     [ -x "$root/usr/bin/gapscore" ] || fail "the program is not executable"
     # The installed program runs from its place.
-    version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/gapscore" --version)"
+    version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/gapscore" --version | head -n 1)"
     [ "$version" = "gapscore $GAPSCORE_EXPECTED_VERSION" ] || fail "--version printed '$version'"
     # It finds its windows' module where it was installed: the windows open and stay open
     # until the time limit ends them (status 124), without a word about the module.
@@ -76,13 +76,30 @@ desktop_entry)
     [ "$(desktop_key Terminal)" = false ] || fail "Terminal= is not false"
     ;;
 metainfo)
-    appstreamcli validate --no-net "$metainfo" >"$work/validate" 2>&1 ||
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$work/validate" 2>&1 ||
         { fail "appstreamcli validate failed:"; cat "$work/validate" >&2; }
     grep -q "<id>$id</id>" "$metainfo" || fail "the component id is not $id"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" &&
         [ -f "$desktop" ] || fail "the launchable is not the installed desktop entry"
     grep -q "<release version=\"$GAPSCORE_EXPECTED_VERSION\"" "$metainfo" ||
         fail "no release entry for version $GAPSCORE_EXPECTED_VERSION"
+    # What app stores ask for beyond the validator: a short summary, the licence, the
+    # developer, links, and screenshots whose files are in the source tree at the size stated.
+    summary="$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")"
+    [ "${#summary}" -le 35 ] || fail "the summary has ${#summary} characters (at most 35)"
+    for element in '<project_license>GPL-3.0-or-later</project_license>' '<developer id=' \
+        '<url type="bugtracker">' '<url type="vcs-browser">' '<content_rating type="oars-1.1"'; do
+        grep -qF "$element" "$metainfo" || fail "the metainfo lacks $element"
+    done
+    source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+    shots=0
+    while read -r width height path; do
+        shots=$((shots + 1))
+        [ -f "$source_dir/$path" ] || { fail "no screenshot $path in the source tree"; continue; }
+        [ "$(png_size "$source_dir/$path")" = "${width}x$height" ] ||
+            fail "$path is $(png_size "$source_dir/$path"), the metainfo says ${width}x$height"
+    done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">https://raw.githubusercontent.com/gapscore/gapscore/main/\(.*\)</image>.*|\1 \2 \3|p' "$metainfo")
+    [ "$shots" -ge 2 ] || fail "the metainfo shows $shots screenshots (both windows expected)"
     ;;
 man_page)
     page="$root/usr/share/man/man1/gapscore.1.gz"
@@ -95,7 +112,9 @@ man_page)
     lexgrog "$page" | grep -q ': "gapscore - ' || fail "lexgrog finds no NAME line"
     LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | sed 's/\x08.//g' >"$work/text"
     for phrase in '--report T1 T2 T3 T4 T5 T6 T7 T8' '--batch INPUT.csv' '--version' 'WINDOWS' \
-        'EXIT STATUS' 'gapscore.txt' '~/.local/share/gapscore/gapscore.txt' 'beside'; do
+        'EXIT STATUS' 'gapscore.txt' '~/.local/share/gapscore/gapscore.txt' 'beside' '--excel' \
+        '--decimal-comma' '--format text|csv|json' 'JSON Lines' 'carried through' 'sep=X' \
+        'gapscore-windows.so' 'GPL version 3 or later'; do
         grep -qF -- "$phrase" "$work/text" || fail "the manual page lacks '$phrase'"
     done
     ;;

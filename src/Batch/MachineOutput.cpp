@@ -1,0 +1,95 @@
+#include "Batch/MachineOutput.h"
+
+#include <cmath>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "Batch/BatchAnalysis.h"
+
+std::string JsonString(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string json = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            json += "\\u00";
+            json += hex[byte >> 4];
+            json += hex[byte & 0xF];
+        } else {
+            json += c;
+        }
+    }
+    return json + '"';
+}
+
+std::string JsonNumber(double value) {
+    return std::isfinite(value) ? ShortestText(value) : "null";
+}
+
+std::string FormatJsonLine(const BatchLayout& layout, const BatchRow& row,
+                           const RowOutcome& outcome, std::string_view version,
+                           std::size_t rowNumber) {
+    std::string json = "{\"gapscore_version\":" + JsonString(version);
+    if (rowNumber > 0)
+        json += ",\"row\":" + std::to_string(rowNumber);
+    json += ",\"inputs\":{";
+    // A name that comes again (two "note" columns) gets "_2", "_3", ... so that every key is
+    // unique and no reader keeps only one of them.
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < row.cells.size() && i < layout.outputHeader.size(); ++i) {
+        std::string name = layout.outputHeader[i];
+        for (int copy = 2; used.contains(name); ++copy)
+            name = layout.outputHeader[i] + "_" + std::to_string(copy);
+        used.insert(name);
+        json += (i > 0 ? "," : "") + JsonString(name) + ":" + JsonString(row.cells[i]);
+    }
+    json += "}";
+    const auto& names = BatchResultColumns();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        json += "," + JsonString(names[i]) + ":" +
+                (outcome.values ? JsonNumber((*outcome.values)[i]) : "null");
+    json += ",\"error\":" + JsonString(outcome.error) + "}\n";
+    return json;
+}
+
+std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
+    if (name == "text")
+        return OutputFormat::Text;
+    if (name == "csv")
+        return OutputFormat::Csv;
+    if (name == "json")
+        return OutputFormat::Json;
+    return std::nullopt;
+}
+
+int RunMachineReport(const std::array<std::string, 8>& texts, OutputFormat format,
+                     std::string_view version, std::ostream& out, std::ostream& messages) {
+    constexpr std::string_view prefix = "gapscore --report: ";
+    std::vector<std::string> header(BatchInputColumns().begin(), BatchInputColumns().end());
+    const BatchLayout layout = MakeBatchLayout(header, std::nullopt, false, ',');
+    BatchRow row;
+    row.cells.assign(texts.begin(), texts.end());
+    row.inputs = texts;
+
+    const RowOutcome outcome = AnalyseRow(texts);
+    if (!outcome.Succeeded()) {
+        messages << prefix << outcome.error << std::endl;
+        return outcome.refusedField >= 0 ? ReportRefused : ReportAnalysisFailed;
+    }
+    if (!outcome.error.empty())
+        messages << prefix << outcome.error << std::endl;
+    if (format == OutputFormat::Json)
+        out << FormatJsonLine(layout, row, outcome, version, 0);
+    else
+        out << FormatHeaderLine(layout) << FormatBatchLine(layout, row, outcome);
+    out.flush();
+    if (!out) {
+        messages << prefix << "the results could not be written to standard output" << std::endl;
+        return ReportAnalysisFailed;
+    }
+    return ReportSucceeded;
+}
