@@ -1,10 +1,9 @@
 #include "Batch/BatchAnalysis.h"
 
-#include <cmath>
-#include <numbers>
 #include <optional>
 #include <vector>
 
+#include "Batch/BatchColumns.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "gapscore_Form/Analysis.h"
 
@@ -35,13 +34,6 @@ public:
 };
 
 } // namespace
-
-double LimitPercentage(double delta, std::int64_t sampleSize) {
-    // Phi(x) = erfc(-x / sqrt(2)) / 2 keeps its relative accuracy deep into the lower tail,
-    // where 1 - erfc(...) would not; in extended precision, as the report divides.
-    const long double x = delta / std::sqrt(static_cast<long double>(sampleSize));
-    return static_cast<double>(100 * (0.5L * std::erfc(-x / std::numbers::sqrt2_v<long double>)));
-}
 
 std::string OneLineMessage(const std::string& text) {
     std::string line;
@@ -74,18 +66,7 @@ RowOutcome AnalyseRow(const std::array<std::string, 8>& inputs) {
         return outcome;
     }
     try {
-        const AnalysisResults r = ComputeAnalysis(*checked.inputs, dialogs);
-        outcome.values = {r.zX,
-                          r.zY,
-                          r.t,
-                          r.P1,
-                          r.P2,
-                          r.pct,
-                          LimitPercentage(r.deltaLower, checked.inputs->sampleSize),
-                          LimitPercentage(r.deltaUpper, checked.inputs->sampleSize)};
-        // A zero is written "0", never "-0" (equal z scores give t = -0 / SE).
-        for (double& value : *outcome.values)
-            value += 0.0;
+        outcome.values = ComputeBatchColumns(CorrectlyRoundedInputs(inputs, *checked.inputs));
     } catch (const AnalysisError& error) {
         dialogs.messages.push_back(OneLineMessage(error.what()));
     }

@@ -1,0 +1,139 @@
+// The batch's columns (see the header).
+//
+// The test statistics: zX = (scoreX - meanX)/sdX with the difference kept exact (two-sum in
+// extended precision), and the discrepancy zX - zY as (aX sdY - aY sdX)/(sdX sdY) with its
+// products kept exact (fma), so that nearly equal z scores lose nothing to cancellation and equal
+// ones give exactly 0. Then t = -|D|/sqrt(2 (1 - r)(n + 1)/n) and c = -sqrt(n)|D|/sqrt(2 - 2r).
+#include "Batch/BatchColumns.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "distrib/ChiMixtureT.h"
+
+namespace {
+
+constexpr std::int64_t LargestSampleSize = std::numeric_limits<std::int32_t>::max();
+constexpr Extended LowerLimitProbability = 0.975L;
+constexpr Extended UpperLimitProbability = 0.025L;
+
+[[noreturn]] void Refuse(const std::string& detail) {
+    throw AnalysisError("The confidence limits cannot be computed for these values: " + detail +
+                        ".");
+}
+
+// The field's text read correctly rounded: blanks are skipped as the worksheet skips them.
+std::optional<double> ReadCorrectlyRounded(const std::string& text) {
+    std::string compact;
+    for (const char ch : text)
+        if (ch != ' ')
+            compact += ch;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(compact.data(), compact.data() + compact.size(), value);
+    if (error != std::errc() || end != compact.data() + compact.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// x exactly as hi + lo (two-sum; the inputs are doubles, so extended precision holds hi).
+struct Exact {
+    Extended hi = 0, lo = 0;
+};
+Exact Difference(double x, double y) {
+    const Extended sum = static_cast<Extended>(x) - y;
+    const Extended back = sum - x;
+    const Extended lo = (x - (sum - back)) + (-static_cast<Extended>(y) - back);
+    return {sum, lo};
+}
+
+// (hi + lo) / divisor with the quotient's remainder taken exactly.
+Extended Quotient(const Exact& value, double divisor) {
+    const Extended q = value.hi / divisor;
+    const Extended remainder = std::fma(-q, static_cast<Extended>(divisor), value.hi);
+    return q + (remainder + value.lo) / divisor;
+}
+
+// (hi + lo) * factor as hi + lo, the product of hi exact.
+Exact Product(const Exact& value, double factor) {
+    const Extended product = value.hi * factor;
+    const Extended error = std::fma(value.hi, static_cast<Extended>(factor), -product);
+    return {product, error + value.lo * factor};
+}
+
+} // namespace
+
+AnalysisInputs CorrectlyRoundedInputs(const std::array<std::string, 8>& texts,
+                                      const AnalysisInputs& checked) {
+    AnalysisInputs inputs = checked;
+    const auto reread = [&](std::size_t index, double& value, auto passes) {
+        if (const auto read = ReadCorrectlyRounded(texts[index]); read && passes(*read))
+            value = *read;
+    };
+    const auto any = [](double) { return true; };
+    const auto positive = [](double v) { return v > 0; };
+    reread(0, inputs.meanX, any);
+    reread(1, inputs.sdX, positive);
+    reread(2, inputs.meanY, any);
+    reread(3, inputs.sdY, positive);
+    reread(4, inputs.correlation, [](double v) { return v > -1 && v < 1; });
+    reread(6, inputs.scoreX, any);
+    reread(7, inputs.scoreY, any);
+    return inputs;
+}
+
+std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
+    if (inputs.sampleSize < 3)
+        Refuse("the sample size must be a whole number greater than 2");
+    if (inputs.sampleSize > LargestSampleSize)
+        Refuse("the sample size is larger than " + std::to_string(LargestSampleSize));
+    for (const double value : {inputs.meanX, inputs.sdX, inputs.meanY, inputs.sdY,
+                               inputs.correlation, inputs.scoreX, inputs.scoreY})
+        if (!std::isfinite(value))
+            Refuse("a value lies beyond the floating-point range");
+
+    const Extended n = static_cast<Extended>(inputs.sampleSize);
+    const Exact aX = Difference(inputs.scoreX, inputs.meanX);
+    const Exact aY = Difference(inputs.scoreY, inputs.meanY);
+    const Extended zX = Quotient(aX, inputs.sdX);
+    const Extended zY = Quotient(aY, inputs.sdY);
+    const Exact left = Product(aX, inputs.sdY);
+    const Exact right = Product(aY, inputs.sdX);
+    const Extended numerator = (left.hi - right.hi) + (left.lo - right.lo);
+    const Extended discrepancy =
+        std::fabs(numerator / (static_cast<Extended>(inputs.sdX) * inputs.sdY));
+    const Extended twoMinusTwoR = 2 - 2 * static_cast<Extended>(inputs.correlation);
+    const Extended t = -discrepancy / std::sqrt(twoMinusTwoR * ((n + 1) / n));
+    const Extended c = -std::sqrt(n) * (discrepancy / std::sqrt(twoMinusTwoR));
+    for (const Extended value : {zX, zY, t, c})
+        if (!std::isfinite(static_cast<double>(value)))
+            Refuse("a number grew beyond the floating-point range while computing the test "
+                   "statistics");
+
+    const Extended df = n - 1;
+    const Extended rootN = std::sqrt(n);
+    Extended oneTailed = 0, deltaLower = 0, deltaUpper = 0;
+    try {
+        oneTailed = StudentTLowerTail(t, df);
+        deltaLower = NonCentralityForCdf(c, df, LowerLimitProbability);
+        deltaUpper = NonCentralityForCdf(c, df, UpperLimitProbability);
+    } catch (const std::exception&) {
+        Refuse("the non-central t distribution could not be evaluated");
+    }
+    std::array<double, 8> values = {static_cast<double>(zX),
+                                    static_cast<double>(zY),
+                                    static_cast<double>(t),
+                                    static_cast<double>(oneTailed),
+                                    static_cast<double>(2 * oneTailed),
+                                    static_cast<double>(100 * oneTailed),
+                                    static_cast<double>(100 * NormalLowerTail(deltaLower / rootN)),
+                                    static_cast<double>(100 * NormalLowerTail(deltaUpper / rootN))};
+    // A zero is written "0", never "-0".
+    for (double& value : values)
+        value += 0.0;
+    return values;
+}
