@@ -40,13 +40,14 @@ SOURCES=(
     src/Metrics_Papers/ReportInputLine.cpp
     src/gapscore_Form/Analysis.cpp
     src/gapscore_Form/NoncentralitySearch.cpp
+    src/gapscore_Form/NormativeDataText.cpp
     web/core/Binary128Math.cpp
     web/core/WebEntry.cpp
 )
 
 CXXFLAGS=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -Wpedantic -Wshadow -Werror
           -I"$ROOT/src")
-EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_binary128_error"]'
+EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_read_normative","_gapscore_texts","_gapscore_binary128_error"]'
 LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
          -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
          -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS="$EXPORTS"
@@ -75,5 +76,5 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 nice em++ "${LDFLAGS[@]}" "${objects[@]}" -o "$OUT/gapscore-core.js"
 
 # The page: the template with the module and the page's scripts put in place.
-[ -f "$ROOT/web/assemble.py" ] && python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore.html"
+python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore.html"
 echo "gapscore: built $OUT/gapscore.html"

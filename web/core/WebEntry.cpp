@@ -18,6 +18,7 @@
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/NormativeDataText.h"
 
 namespace {
 
@@ -113,6 +114,14 @@ void EnsureTexts() {
 
 extern "C" {
 
+// The worksheet's texts: {"title": the program title, "captions": the eight field captions}.
+EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
+    EnsureTexts();
+    return Give("{\"title\":" + JsonString(ProgramTitle) + ",\"captions\":" +
+                JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) +
+                "}");
+}
+
 // The keystroke filter for one character code (0..255): {"accepted", "beep", "warnings"}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_filter_key(int code) {
     PageDialogs dialogs;
@@ -202,6 +211,30 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_command_line_report(const char* packed
     std::free(errText);
     return Give("{\"status\":" + std::to_string(status) + ",\"out\":" + JsonString(out) +
                 ",\"err\":" + JsonString(errString) + "}");
+}
+
+// The normative data file's text for the eight field texts (gapscore.txt as the desktop
+// program writes it: each stored text followed by one blank, no line end).
+EMSCRIPTEN_KEEPALIVE const char* gapscore_normative_file_text(const char* packedFields) {
+    std::string content;
+    for (const std::string& text : Split(packedFields, FieldSeparator))
+        content += StoredFieldText(text) + ' ';
+    return Give(content);
+}
+
+// The first six values of a normative data file's text, as the worksheet restores them:
+// {"values": [texts restored before any error], "error": the error box's text or ""}.
+EMSCRIPTEN_KEEPALIVE const char* gapscore_read_normative(const char* content) {
+    constexpr int RestoredFields = 6;
+    std::vector<std::string> values;
+    std::string error;
+    try {
+        ReadNormativeValues(content, RestoredFields,
+                            [&values](int, const std::string& text) { values.push_back(text); });
+    } catch (const NormativeDataError& failure) {
+        error = WithFullStop(failure.what());
+    }
+    return Give("{\"values\":" + JsonArray(values) + ",\"error\":" + JsonString(error) + "}");
 }
 
 } // extern "C"
