@@ -203,6 +203,7 @@
     let computing = false;
     async function compute() {
         if (computing) return;
+        const started = performance.now();
         const fieldTexts = fields.map((f) => f.value);
         const check = call('gapscore_check_fields', ['string'], [fieldTexts.join(FieldSeparator)]);
         if (check.field >= 0) {
@@ -225,10 +226,8 @@
         $('cmdCompute').disabled = true;
         document.body.setAttribute('aria-busy', 'true');
         const busyTimer = setTimeout(() => { $('busy').hidden = false; }, BusyIndicatorDelayMs);
-        const started = performance.now();
         const result = await runInWorker({ fields: fieldTexts, notes: notesLines(),
                                            memoHasLines: memoLines().length > 0 });
-        window.gapscoreLastComputeMs = performance.now() - started;
         clearTimeout(busyTimer);
         $('busy').hidden = true;
         document.body.removeAttribute('aria-busy');
@@ -246,6 +245,8 @@
         document.title = result.caption;
         appendLines(result.lines);
         $('cmdReturn').focus();
+        // For measurements: from the press of Compute to the report in the results area.
+        window.gapscoreComputeMs = performance.now() - started;
     }
     $('cmdCompute').addEventListener('click', compute);
 
@@ -310,5 +311,6 @@
     $('loading').hidden = true;
     if (saved !== null) await restoreFrom(saved, fields[0]);
     focusWorksheet();
+    window.gapscoreReadyMs = performance.now(); // since the navigation began
     document.documentElement.dataset.ready = 'true';
 })();
