@@ -15,7 +15,13 @@ GAPSCORE_PACKAGES=(
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
     desktop-file-utils appstream python3-pandas python3-scipy
     dpkg-dev debhelper lintian
+    emscripten chromium
 )
+# Node.js and npm for the browser page's tests, from Debian unless a node is already there
+# (a node from elsewhere brings its own npm, and Debian's npm would conflict with it).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    GAPSCORE_PACKAGES+=(nodejs npm)
+fi
 
 install_missing_packages() {
     local missing=() pkg
@@ -42,5 +48,18 @@ configure_and_build() {
     cmake --build "$GAPSCORE_BUILD" -j "$(nproc)"
 }
 
+# The browser page's test tools from npm, exactly as web/package-lock.json pins them; never a
+# browser download (the tests drive Debian's chromium).
+install_web_test_packages() {
+    [ -f "$GAPSCORE_ROOT/web/package-lock.json" ] || return 0
+    if [ -d "$GAPSCORE_ROOT/web/node_modules/playwright-core" ] &&
+       [ -d "$GAPSCORE_ROOT/web/node_modules/axe-core" ] &&
+       [ "$GAPSCORE_ROOT/web/node_modules/.package-lock.json" -nt "$GAPSCORE_ROOT/web/package-lock.json" ]; then
+        return 0
+    fi
+    (cd "$GAPSCORE_ROOT/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+}
+
 install_missing_packages
+install_web_test_packages
 configure_and_build

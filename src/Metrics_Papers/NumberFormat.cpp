@@ -11,6 +11,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -60,9 +61,16 @@ std::string FormatFixed(double value, int decimals) {
     const int precision = std::max(ExactDecimals(magnitude), decimals + 1);
     // Digits before the point (at most 309) + point + digits after it.
     std::vector<char> buffer(static_cast<std::size_t>(precision) + 320);
+#ifdef __EMSCRIPTEN__
+    // The WebAssembly library has no floating-point to_chars; its printf writes every digit
+    // of a double exactly too, and no rounding happens at this precision.
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.*f", precision, magnitude);
+    std::string exact(buffer.data(), static_cast<std::size_t>(length));
+#else
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                        std::chars_format::fixed, precision);
     std::string exact(buffer.data(), written.ptr);
+#endif
 
     const auto point = exact.find('.');
     std::string integerDigits = exact.substr(0, point);

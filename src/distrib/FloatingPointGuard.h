@@ -13,8 +13,8 @@
 #pragma once
 
 #include "distrib/Extended.h"
+#include "distrib/FloatingPointFlags.h"
 
-#include <cfenv>
 #include <initializer_list>
 
 // The faults that are errors.

@@ -10,7 +10,6 @@
 // about one root search (NoncentralitySearch.cpp).
 #include "gapscore_Form/Analysis.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/ReportInputLine.h"
 #include "distrib/Distribution.h"
+#include "distrib/FloatingPointFlags.h"
 
 namespace {
 

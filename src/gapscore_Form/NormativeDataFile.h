@@ -7,17 +7,13 @@
 
 #include <QString>
 
+#include "gapscore_Form/NormativeDataText.h"
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// A data file that cannot be read or written; what() is the sentence for the error box.
-class NormativeDataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Where the data file lives. `folder`: where it is read, saved and deleted. `earlierFolder`:
 // the program's folder when the file is kept away from it; a file found there is read at
@@ -43,12 +39,6 @@ QString StartUpDataPath(const DataFilePlace& place);
 // folder + "/" + DataFileName.
 QString NormativeDataPath(const QString& folder);
 
-// What is written for one field text: the text without its blanks (a blank would split
-// the value when it is read back). A text that is left with no digit at all ('-', '.',
-// blanks only: Compute reads each as 0) is written as "0", the same value, so that the
-// file can always be read back.
-std::string StoredFieldText(const std::string& fieldText);
-
 // Writes the texts, each as StoredFieldText followed by one blank, on one line without a
 // line end. The file is replaced whole: a write that fails leaves the previous file as it
 // was. Throws NormativeDataError with the path and the system's reason.
@@ -56,13 +46,6 @@ void WriteNormativeData(const QString& path, const std::vector<std::string>& fie
 
 // Deletes the file if it exists; says nothing either way.
 void RemoveNormativeData(const QString& path);
-
-// A value in the file's accepted form (optional sign, digits with at most one '.', an
-// optional exponent "E"/"e" with optional sign and digits); nothing otherwise.
-std::optional<double> ParseNormativeValue(const std::string& text);
-
-// A value as "%1.6g" shows it, always with '.': '0.6', '15.5', '1.23457E6', '1E-5', '0'.
-std::string FormatGeneral6(double value);
 
 // Reads up to `count` values from the file and hands each, formatted by FormatGeneral6,
 // to store(index, text) as soon as it is read. A missing value (the file ends first, or a

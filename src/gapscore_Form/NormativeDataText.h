@@ -1,0 +1,34 @@
+// The text of the normative data file, without the file: what is written for each field, and
+// the reading of the values back into field texts. Plain C++ (the browser page uses it too).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// A data file that cannot be read or written; what() is the sentence for the error box.
+class NormativeDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What is written for one field text: the text without its blanks (a blank would split
+// the value when it is read back). A text that is left with no digit at all ('-', '.',
+// blanks only: Compute reads each as 0) is written as "0", the same value, so that the
+// file can always be read back.
+std::string StoredFieldText(const std::string& fieldText);
+
+// A value in the file's accepted form (optional sign, digits with at most one '.', an
+// optional exponent "E"/"e" with optional sign and digits); nothing otherwise.
+std::optional<double> ParseNormativeValue(const std::string& text);
+
+// A value as "%1.6g" shows it, always with '.': '0.6', '15.5', '1.23457E6', '1E-5', '0'.
+std::string FormatGeneral6(double value);
+
+// Reads up to `count` values from the file's content and hands each, formatted by
+// FormatGeneral6, to store(index, text) as soon as it is read. A missing value (the content
+// ends first, or a code 26 is met) is 0. Throws NormativeDataError "Invalid numeric input" at
+// the first value not in the accepted form (the values stored before it stay stored).
+void ReadNormativeValues(const std::string& content, int count,
+                         const std::function<void(int, const std::string&)>& store);

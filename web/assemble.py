@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+"""Puts the page together: web/gapscore.html with its style sheet, the WebAssembly module
+(emscripten's single-file output, the module inside as base64) and the page's scripts inlined,
+so that one file works opened from disk, a USB stick or any static web host.
+
+    assemble.py WEB_FOLDER CORE_JS OUTPUT_HTML"""
+import sys
+from pathlib import Path
+
+
+def inline_script(text):
+    # A "</script" inside would end the element early.
+    return text.replace('</script', '<\\/script')
+
+
+def main():
+    web, core, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    page = (web / 'gapscore.html').read_text(encoding='utf-8')
+    parts = {
+        '/*@STYLE@*/': (web / 'page.css').read_text(encoding='utf-8'),
+        '/*@CORE@*/': inline_script(core.read_text(encoding='utf-8')),
+        '/*@WORKER@*/': inline_script((web / 'worker.js').read_text(encoding='utf-8')),
+        '/*@PAGE@*/': inline_script((web / 'page.js').read_text(encoding='utf-8')),
+    }
+    for marker, text in parts.items():
+        if page.count(marker) != 1:
+            sys.exit(f'assemble.py: {marker} must appear once in gapscore.html')
+        page = page.replace(marker, text)
+    output.write_text(page, encoding='utf-8')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,298 @@
+// The page in Debian's chromium, headless, driven by Playwright: typed with the keyboard as a
+// user types, opened from disk (file://) as a clinician opens it.
+//   GAPSCORE_PAGE=PATH/gapscore.html node --test page.test.mjs
+import assert from 'node:assert/strict';
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const { chromium } = require('playwright-core');
+
+const pagePath = process.env.GAPSCORE_PAGE;
+const pageUrl = pathToFileURL(pagePath).href;
+export const ChromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+    '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+
+// The worked example: its notes, field texts and the 30 lines of its report.
+const Notes = ['Case 12, first assessment', 'Retest planned'];
+const WorkedFields = ['100', '15', '100', '15', '0.6', '30', '80', '104'];
+const WorkedReport = [
+    '',
+    'GAPSCORE.EXE: Point estimate and confidence limits on the abnormality of test score differences',
+    '',
+    " User's Notes: Case 12, first assessment",
+    '               Retest planned',
+    ' ',
+    ' INPUTS:',
+    ' Mean of the control or normative sample on Test X= 100',
+    ' Standard deviation for the normative sample on Test X= 15',
+    ' Mean of the control or normative sample on Test Y= 100',
+    ' Standard deviation for the normative sample on Test Y= 15',
+    ' Correlation between Tests X and Y in normative sample= 0.6',
+    ' Sample size of the normative sample= 30',
+    " Individual's test score on Test X= 80",
+    " Individual's test score on Test Y= 104",
+    '',
+    '',
+    ' OUTPUTS:',
+    " Individual's score on Test X expressed as z score = -1.333",
+    " Individual's score on Test Y expressed as z score = 0.267",
+    '',
+    " Significance test (Vantrell, Mossingale & Tibbet [1998]) comparing individual's discrepancy with the ",
+    ' control sample: t = -1.760',
+    ' One-tailed probability = 0.0445',
+    ' Two-tailed probability = 0.0890',
+    '',
+    ' Estimated percentage of normal population more extreme than the individual = 4.450%',
+    ' 95% lower confidence limits on the percentage = 0.904%',
+    ' 95% upper confidence limits on the percentage = 11.479%',
+    '',
+];
+const FieldIds = ['txtInput1', 'txtInput2', 'txtInput3', 'txtInput4', 'txtInput5', 'txtInput6',
+                  'txtInput7', 'txtinput8'];
+
+let browser;
+let profile;
+before(async () => {
+    profile = mkdtempSync(path.join(tmpdir(), 'gapscore-chromium-'));
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ChromiumFlags });
+});
+after(async () => {
+    await browser?.close();
+    rmSync(profile, { recursive: true, force: true });
+});
+
+async function openPage(context) {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('html[data-ready="true"]');
+    return page;
+}
+
+// Types the worked example with the keyboard alone: Tab from field to field, as a user does.
+async function typeWorkedExample(page, { notes = true } = {}) {
+    if (notes) {
+        await page.focus('#memoComments');
+        await page.keyboard.type(Notes[0]);
+        await page.keyboard.press('Enter');
+        await page.keyboard.type(Notes[1]);
+    }
+    await page.focus('#txtInput1');
+    for (const [k, text] of WorkedFields.entries()) {
+        await page.keyboard.type(text);
+        if (k < WorkedFields.length - 1) await page.keyboard.press('Tab');
+    }
+}
+
+async function messageShown(page) {
+    await page.waitForSelector('#messageBox[open]');
+    return page.evaluate(() => ({
+        title: document.getElementById('messageTitle').textContent,
+        text: document.getElementById('messageText').textContent,
+    }));
+}
+
+test('the worked example typed with the keyboard gives the report line for line', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.keyboard.press('Tab'); // to Compute
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const memo = await page.inputValue('#memoResults');
+    assert.equal(memo, WorkedReport.map((line) => line + '\n').join(''));
+    assert.equal(await page.textContent('#resultsTitle'), 'Results viewer: ' + WorkedReport[1]);
+    // Return to Worksheet: field 7 holds the focus with its text selected.
+    await page.keyboard.press('Enter'); // cmdReturn has the focus
+    await page.waitForSelector('#frmTemplate:not([hidden])');
+    const focus = await page.evaluate(() => {
+        const el = document.activeElement;
+        return { id: el.id, selected: el.value.substring(el.selectionStart, el.selectionEnd) };
+    });
+    assert.deepEqual(focus, { id: 'txtInput7', selected: '80' });
+    // A second Compute appends the separator and the same report.
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const twice = await page.inputValue('#memoResults');
+    assert.equal(twice, memo + '-'.repeat(36) + '\n' + memo);
+    await context.close();
+});
+
+test('a refused keystroke and a refused field: the message, then the focus', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await page.focus('#txtInput1');
+    await page.keyboard.type('12');
+    await page.keyboard.type('a');
+    assert.deepEqual(await messageShown(page),
+                     { title: 'Warning', text: 'INPUT ERROR\n\nEnter numeric data only.' });
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#messageBox', { state: 'hidden' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput1');
+    assert.equal(await page.inputValue('#txtInput1'), '12');
+
+    // A seventh character: the length warning, the text cut to six and selected.
+    await page.keyboard.type('34567');
+    assert.deepEqual(await messageShown(page),
+                     { title: 'Warning', text: 'Maximum length of input is 6 characters.' });
+    await page.click('#messageOk');
+    assert.equal(await page.inputValue('#txtInput1'), '123456');
+
+    // A standard deviation of 0 is refused at Compute; field 2 gets the focus, text selected.
+    await page.fill('#txtInput1', '100');
+    await page.fill('#txtInput2', '0');
+    for (const [k, text] of WorkedFields.entries()) if (k >= 2) await page.fill(`#${FieldIds[k]}`, text);
+    await page.click('#cmdCompute');
+    assert.deepEqual(await messageShown(page), {
+        title: 'Warning',
+        text: 'INPUT ERROR\n(  Standard deviation for the normative sample on Test X:  0.000  )\n' +
+              'Standard deviations must have a positive value.',
+    });
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#messageBox', { state: 'hidden' });
+    const focus = await page.evaluate(() => {
+        const el = document.activeElement;
+        return { id: el.id, selected: el.value.substring(el.selectionStart, el.selectionEnd) };
+    });
+    assert.deepEqual(focus, { id: 'txtInput2', selected: '0' });
+    assert.equal(await page.isHidden('#frmTemplateResults'), true);
+    await context.close();
+});
+
+test('the normative values survive a reload; Clear Data forgets them', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await page.fill('#txtInput5', '');
+    await typeWorkedExample(page, { notes: false });
+    await page.fill('#txtInput5', '.6'); // restored as 0.6, as the desktop shows it
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
+    assert.deepEqual(values, ['100', '15', '100', '15', '0.6', '30', '', '']);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput7');
+    await page.click('#btnclearData');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    const cleared = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
+    assert.deepEqual(cleared, ['', '', '', '', '', '', '', '']);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput1');
+    await context.close();
+});
+
+test('Save Output writes the report with CR LF line ends; gapscore.txt as the desktop writes it', async () => {
+    const context = await browser.newContext({ acceptDownloads: true });
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#cmdSaveOutput')]);
+    assert.equal(download.suggestedFilename(), 'results.txt');
+    const bytes = readFileSync(await download.path());
+    assert.deepEqual(bytes, Buffer.from(WorkedReport.map((line) => line + '\r\n').join(''), 'utf8'));
+
+    await page.click('#cmdReturn');
+    await page.fill('#txtInput5', '.6');
+    const [data] = await Promise.all([page.waitForEvent('download'), page.click('#cmdSaveData')]);
+    assert.equal(data.suggestedFilename(), 'gapscore.txt');
+    assert.equal(readFileSync(await data.path(), 'latin1'), '100 15 100 15 .6 30 80 104 ');
+
+    // Clear Results empties the report: Save Output then writes 0 bytes.
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.click('#cmdClearResults');
+    const [empty] = await Promise.all([page.waitForEvent('download'), page.click('#cmdSaveOutput')]);
+    assert.equal(readFileSync(await empty.path()).length, 0);
+    await context.close();
+});
+
+test('Open gapscore.txt restores the six values in the general format', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await page.setInputFiles('#fileOpenData', {
+        name: 'gapscore.txt', mimeType: 'text/plain',
+        buffer: Buffer.from('1e2\t15.50\n50 10 .6 1234567 85 62 ', 'latin1'),
+    });
+    await page.waitForFunction(() => document.getElementById('txtInput1').value !== '');
+    const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
+    assert.deepEqual(values.slice(0, 6), ['100', '15.5', '50', '10', '0.6', '1.23457E6']);
+    await page.setInputFiles('#fileOpenData', {
+        name: 'gapscore.txt', mimeType: 'text/plain', buffer: Buffer.from('100 15 0,6 10', 'latin1'),
+    });
+    assert.deepEqual(await messageShown(page), { title: 'Error', text: 'Invalid numeric input.' });
+    await context.close();
+});
+
+test('print shows only the report, in 8-point monospace', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    await page.emulateMedia({ media: 'print' });
+    const shown = await page.evaluate(() => {
+        const visible = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+        const report = document.getElementById('printReport');
+        const style = getComputedStyle(report);
+        return { worksheet: visible('frmTemplate'), results: visible('frmTemplateResults'),
+                 report: visible('printReport'), text: report.textContent,
+                 size: style.fontSize, family: style.fontFamily };
+    });
+    assert.deepEqual({ ...shown, family: undefined }, {
+        worksheet: false, results: false, report: true,
+        text: WorkedReport.map((line) => line + '\n').join(''),
+        size: '10.6667px', family: undefined, // 8 pt = 8 × 4/3 CSS pixels
+    });
+    assert.match(shown.family, /monospace/);
+    await context.close();
+});
+
+test('no request leaves the page, and its policy refuses any', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    await page.goto(pageUrl);
+    await page.waitForSelector('html[data-ready="true"]');
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const outside = requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:') &&
+                                             !url.startsWith('data:'));
+    assert.deepEqual(outside, []);
+    const refused = await page.evaluate(async () => {
+        try {
+            await fetch('https://example.org/');
+            return false;
+        } catch {
+            return true;
+        }
+    });
+    assert.equal(refused, true);
+    assert.equal(await page.evaluate(() => document.cookie), '');
+    await context.close();
+});
+
+test('axe-core finds no accessibility violation, on the worksheet and on the results', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    await page.evaluate(axeSource);
+    const violations = async () => page.evaluate(async () => {
+        const result = await window.axe.run(document);
+        return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
+    });
+    assert.deepEqual(await violations(), []);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    assert.deepEqual(await violations(), []);
+    await context.close();
+});
