@@ -169,8 +169,8 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
                     std::this_thread::sleep_for(ReaderPoll);
                     continue;
                 }
-                Fail("it is a named pipe that no program reads (waited " +
-                     SecondsText(readerWait) + " s for a reader)");
+                Fail("it is a named pipe that no program reads (waited " + SecondsText(readerWait) +
+                     " s for a reader)");
             }
             Fail(SystemReason(errno));
         }
@@ -287,8 +287,10 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
         // The temporary file, made only by this call (O_EXCL, never through a link). A new
         // file gets the umask's permissions; a replacing one gets the earlier file's at Commit.
         for (int attempt = 0; fd_ < 0; ++attempt) {
-            const std::string candidate =
-                "." + fileName_.substr(0, TemporaryNameStem) + "." + RandomSuffix();
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+            // "." + std::string.
+            std::string candidate(1, '.');
+            candidate.append(fileName_, 0, TemporaryNameStem).append(1, '.').append(RandomSuffix());
             fd_ = ::openat(folder.Get(), candidate.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            existing ? 0600 : 0666);
