@@ -75,6 +75,17 @@ OtherUser Nobody() {
     return user;
 }
 
+// Whether another user can reach the files under folder (every folder above it searchable).
+bool OthersCanReach(const fs::path& folder) {
+    for (fs::path path = fs::absolute(folder); path != path.parent_path();
+         path = path.parent_path()) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
 // A folder of the test's own, with the input in.csv; shared/ is sticky and open to everyone,
 // as /tmp is.
 class Workspace {
@@ -357,6 +368,11 @@ TEST(BatchOutput, EachTargetGetsTheTableOrARefusalInOneLine) {
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asNobody && !OthersCanReach(fs::temp_directory_path())) {
+            std::cout << "SKIPPED: \"" << c.name << "\": the user nobody cannot reach "
+                      << fs::temp_directory_path() << '\n';
+            continue;
+        }
         if ((c.needs != OutputCase::Anyone && !root) ||
             (c.needs == OutputCase::RootAndNobody && !nobody.found)) {
             std::cout << "SKIPPED: \"" << c.name << "\" needs root"
