@@ -341,13 +341,23 @@ std::vector<std::string> OutputTarget::Commit() {
     std::vector<std::string> notes;
     if (replaced_) {
         // The owner and group first: changing them clears the set-id bits, which the mode
-        // then gives back where the system allows it.
+        // then gives back. A set-id bit goes only with the owner or group it was given for
+        // (as cp --preserve does): a set-user-ID file of root's must not become one of
+        // whoever replaced it.
         const struct stat& before = *replaced_;
         if (::fchown(fd_, before.st_uid, before.st_gid) != 0 &&
             ::fchown(fd_, static_cast<uid_t>(-1), before.st_gid) != 0) {
             // Neither kept: the comparison below tells the user.
         }
-        if (::fchmod(fd_, before.st_mode & 07777) != 0) {
+        struct stat owned {};
+        if (::fstat(fd_, &owned) != 0)
+            Fail(SystemReason(errno));
+        mode_t mode = before.st_mode & 07777;
+        if (owned.st_uid != before.st_uid)
+            mode &= ~static_cast<mode_t>(S_ISUID);
+        if (owned.st_gid != before.st_gid)
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        if (::fchmod(fd_, mode) != 0) {
             // Likewise.
         }
         struct stat after {};
@@ -363,7 +373,10 @@ std::vector<std::string> OutputTarget::Commit() {
         if ((after.st_mode & 07777) != (before.st_mode & 07777))
             notes.push_back(name_ + " now has mode " + ModeText(after.st_mode) + ": " + kept +
                             ModeText(before.st_mode) +
-                            ", which the system does not let this user give it");
+                            ((after.st_mode & 07777) == mode
+                                 ? " (a set-id bit is kept only with the owner or group it was "
+                                   "given for)"
+                                 : ", which the system does not let this user give it"));
     }
     if (::fsync(fd_) != 0)
         Fail(SystemReason(errno));
