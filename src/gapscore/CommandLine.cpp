@@ -168,7 +168,8 @@ QString HelpText(const QCommandLineParser& parser) {
         "     limits cannot be computed for these values) goes to standard error.\n"
         "  2  a field text was refused by the checks: that check's message goes to standard\n"
         "     error, each carriage return as a line break, and nothing to standard output;\n"
-        "     also when the command line itself cannot be read.\n"
+        "     also when the command line itself cannot be read, or when standard output\n"
+        "     cannot be written (closed, or a full disk).\n"
         "\n"
         "Example:\n"
         "  LC_ALL=C gapscore --report 100 15 100 15 0.6 30 80 104\n");
