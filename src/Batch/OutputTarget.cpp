@@ -169,8 +169,8 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
                     std::this_thread::sleep_for(ReaderPoll);
                     continue;
                 }
-                Fail("it is a named pipe that no program reads (waited " +
-                     SecondsText(readerWait) + " s for a reader)");
+                Fail("it is a named pipe that no program reads (waited " + SecondsText(readerWait) +
+                     " s for a reader)");
             }
             Fail(SystemReason(errno));
         }
@@ -287,8 +287,10 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
         // The temporary file, made only by this call (O_EXCL, never through a link). A new
         // file gets the umask's permissions; a replacing one gets the earlier file's at Commit.
         for (int attempt = 0; fd_ < 0; ++attempt) {
-            const std::string candidate =
-                "." + fileName_.substr(0, TemporaryNameStem) + "." + RandomSuffix();
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+            // "." + std::string.
+            std::string candidate(1, '.');
+            candidate.append(fileName_, 0, TemporaryNameStem).append(1, '.').append(RandomSuffix());
             fd_ = ::openat(folder.Get(), candidate.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            existing ? 0600 : 0666);
@@ -339,13 +341,23 @@ std::vector<std::string> OutputTarget::Commit() {
     std::vector<std::string> notes;
     if (replaced_) {
         // The owner and group first: changing them clears the set-id bits, which the mode
-        // then gives back where the system allows it.
+        // then gives back. A set-id bit goes only with the owner or group it was given for
+        // (as cp --preserve does): a set-user-ID file of root's must not become one of
+        // whoever replaced it.
         const struct stat& before = *replaced_;
         if (::fchown(fd_, before.st_uid, before.st_gid) != 0 &&
             ::fchown(fd_, static_cast<uid_t>(-1), before.st_gid) != 0) {
             // Neither kept: the comparison below tells the user.
         }
-        if (::fchmod(fd_, before.st_mode & 07777) != 0) {
+        struct stat owned {};
+        if (::fstat(fd_, &owned) != 0)
+            Fail(SystemReason(errno));
+        mode_t mode = before.st_mode & 07777;
+        if (owned.st_uid != before.st_uid)
+            mode &= ~static_cast<mode_t>(S_ISUID);
+        if (owned.st_gid != before.st_gid)
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        if (::fchmod(fd_, mode) != 0) {
             // Likewise.
         }
         struct stat after {};
@@ -361,7 +373,10 @@ std::vector<std::string> OutputTarget::Commit() {
         if ((after.st_mode & 07777) != (before.st_mode & 07777))
             notes.push_back(name_ + " now has mode " + ModeText(after.st_mode) + ": " + kept +
                             ModeText(before.st_mode) +
-                            ", which the system does not let this user give it");
+                            ((after.st_mode & 07777) == mode
+                                 ? " (a set-id bit is kept only with the owner or group it was "
+                                   "given for)"
+                                 : ", which the system does not let this user give it"));
     }
     if (::fsync(fd_) != 0)
         Fail(SystemReason(errno));

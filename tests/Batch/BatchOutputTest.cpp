@@ -75,6 +75,17 @@ OtherUser Nobody() {
     return user;
 }
 
+// Whether another user can reach the files under folder (every folder above it searchable).
+bool OthersCanReach(const fs::path& folder) {
+    for (fs::path path = fs::absolute(folder); path != path.parent_path();
+         path = path.parent_path()) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
 // A folder of the test's own, with the input in.csv; shared/ is sticky and open to everyone,
 // as /tmp is.
 class Workspace {
@@ -313,14 +324,15 @@ TEST(BatchOutput, EachTargetGetsTheTableOrARefusalInOneLine) {
                  EXPECT_EQ(Contents(space.Root() / name), Table(space)) << name;
              }
          }},
-        {"root's file replaced by another user, who cannot keep its owner and group",
+        {"root's set-id file replaced by another user, who cannot keep its owner, group and "
+         "set-id bits",
          OutputCase::RootAndNobody,
          [](const Workspace& space, const OtherUser& other) {
              fs::create_directory(space.Root() / "theirs");
              EXPECT_EQ(::chown((space.Root() / "theirs").c_str(), other.uid, other.gid), 0);
              const fs::path file = space.Root() / "theirs" / "roots.csv";
              Write(file, "earlier\n");
-             EXPECT_EQ(::chmod(file.c_str(), 0664), 0);
+             EXPECT_EQ(::chmod(file.c_str(), 06775), 0);
              const std::string quoted = "gapscore --batch: '" + file.string() + "'";
              return std::pair{file, quoted +
                                         " now belongs to user nobody: the file it replaces had "
@@ -328,14 +340,18 @@ TEST(BatchOutput, EachTargetGetsTheTableOrARefusalInOneLine) {
                                         quoted + " now has group " +
                                         std::string(::getgrgid(other.gid)->gr_name) +
                                         ": the file it replaces had group root, to which this "
-                                        "user does not belong\n"};
+                                        "user does not belong\n" +
+                                        quoted +
+                                        " now has mode 0775: the file it replaces had 6775 (a "
+                                        "set-id bit is kept only with the owner or group it was "
+                                        "given for)\n"};
          },
          BatchAllRowsSucceeded,
          [](const Workspace& space, const OtherUser& other) {
              const struct stat status = Status(space.Root() / "theirs" / "roots.csv");
              EXPECT_EQ(status.st_uid, other.uid);
              EXPECT_EQ(status.st_gid, other.gid);
-             EXPECT_EQ(status.st_mode & 07777, 0664u);
+             EXPECT_EQ(status.st_mode & 07777, 0775u);
              EXPECT_EQ(Contents(space.Root() / "theirs" / "roots.csv"), Table(space));
          },
          true},
@@ -357,6 +373,11 @@ TEST(BatchOutput, EachTargetGetsTheTableOrARefusalInOneLine) {
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asNobody && !OthersCanReach(fs::temp_directory_path())) {
+            std::cout << "SKIPPED: \"" << c.name << "\": the user nobody cannot reach "
+                      << fs::temp_directory_path() << '\n';
+            continue;
+        }
         if ((c.needs != OutputCase::Anyone && !root) ||
             (c.needs == OutputCase::RootAndNobody && !nobody.found)) {
             std::cout << "SKIPPED: \"" << c.name << "\" needs root"
