@@ -117,7 +117,7 @@ echo "exit status $status"
 say "apt-get purge gapscore, then autoremove its dependencies"
 in_root apt-get purge -y -q gapscore
 in_root apt-get autoremove --purge -y -q
-in_root dpkg-query -W -f='${binary:Package}\n' >"$target/tmp/after.txt"
+in_root dpkg-query -W -f='${binary:Package} ${Version}\n' >"$target/tmp/after.txt"
 
 say "Checks after removal"
 problems=0

@@ -350,9 +350,9 @@ std::string BatchHelpText() {
   "0.6", from the first row that shows one), or "." where its first rows hold whole numbers
   only (--decimal-comma: ","). A quote inside an unquoted cell is read as a character.
   UTF-8 with or without a byte-order mark; a file that is not UTF-8 is read as
-  Windows-1252 (a note says so). Rows whose cells are all empty are skipped. "-" reads the
-  table from standard input (a pipe). Its columns are found by their header names, in any
-  order:
+  Windows-1252 (a note says so). Rows whose cells are all empty are skipped.
+  "-" reads the table from standard input (a pipe). Its columns are found by their header
+  names, in any order:
       mean_x, sd_x, mean_y, sd_y, r, n, score_x, score_y
   or only score_x and score_y, with the control sample given once as
       --controls mean_x,sd_x,mean_y,sd_y,r,n

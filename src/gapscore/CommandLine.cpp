@@ -67,7 +67,7 @@ struct Options {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Displays this help.")};
     QCommandLineOption version{QStringLiteral("version"),
-                               QStringLiteral("Displays the program's name and version.")};
+                               QStringLiteral("Displays the program's name, version and licence.")};
     QCommandLineOption report{ReportOption,
                               QStringLiteral("Prints the report of the eight field texts T1 ... "
                                              "T8 that follow (see below).")};

@@ -213,11 +213,13 @@ TEST(BatchAnalysis, FileWithoutARequiredColumnIsRefusedWhole) {
     const Outcome run = RunOn(Fixtures + "/missing_column.csv");
     EXPECT_EQ(run.status, BatchFileUnusable);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.messages,
-              "gapscore --batch: '" + Fixtures +
-                  "/missing_column.csv': the column 'sd_y' is missing from the header "
-                  "row (give all eight inputs per row, or only score_x and score_y "
-                  "with --controls mean_x,sd_x,mean_y,sd_y,r,n)\n");
+    EXPECT_EQ(
+        run.messages,
+        "gapscore --batch: '" + Fixtures +
+            "/missing_column.csv': the column 'sd_y' is missing from the header "
+            "row (give all eight inputs per row, or only score_x and score_y "
+            "with --controls mean_x,sd_x,mean_y,sd_y,r,n); the header row, split at \",\", has 8 "
+            "columns: 'id', 'mean_x', 'sd_x', 'mean_y', 'r', 'n', 'score_x', 'score_y'\n");
 }
 
 TEST(BatchAnalysis, ThousandRowsGiveTheSameBytesOnOneThreadAndOnTwo) {

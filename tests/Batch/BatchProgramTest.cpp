@@ -236,3 +236,46 @@ TEST(BatchProgram, OutputGoesThroughALinkKeepsItsModeAndSurvivesAFileSizeLimit) 
     fs::remove(messages);
     fs::remove_all(folder);
 }
+
+TEST(BatchProgram, FormatOptionsAreCheckedBeforeAnythingRuns) {
+    const std::string report = "--report 100 15 100 15 0.6 30 80 104";
+    const std::string batch = "--batch '" + Fixtures + "/patients.csv'";
+    struct Case {
+        std::string arguments;
+        std::string message; // the first line on standard error; status 2, nothing written
+    };
+    const std::vector<Case> cases = {
+        {report + " --format xml", "gapscore: --format takes text, csv or json, not 'xml'"},
+        {batch + " --format text", "gapscore: --format takes csv or json with --batch, not 'text'"},
+        {batch + " --format json --excel",
+         "gapscore: --excel is for CSV: JSON has no byte-order mark"},
+        {"--format json", "gapscore: --format is an option of --report and --batch"},
+        {report + " --decimal-comma", "gapscore: --decimal-comma is an option of --batch"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message) << c.arguments;
+    }
+}
+
+TEST(BatchProgram, DecimalCommaOptionAppliesWhereTheFileShowsNoDecimalMark) {
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("gapscore-whole-numbers-" + std::to_string(::getpid()));
+    std::ofstream(input) << "id;score_x;score_y\nA;80;104\n";
+    const ProgramRun plain("--batch - --controls 100,15,100,15,0.6,30",
+                           "<'" + input.string() + "'");
+    const ProgramRun comma("--batch - --controls 100,15,100,15,0.6,30 --decimal-comma",
+                           "<'" + input.string() + "'");
+    std::filesystem::remove(input);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(comma.status, 0) << comma.err;
+    // The control sample's r and the results follow the decimal mark: "0.6" or "0,6".
+    EXPECT_NE(plain.out.find("\r\nA;80;104;100;15;100;15;0.6;30;-1.3333333333333333;"),
+              std::string::npos)
+        << plain.out;
+    EXPECT_NE(comma.out.find("\r\nA;80;104;100;15;100;15;0,6;30;-1,3333333333333333;"),
+              std::string::npos)
+        << comma.out;
+}
