@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace {
 
@@ -23,7 +26,9 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& title
 
 } // namespace
 
-void QtDialogs::Beep() { QApplication::beep(); }
+void QtDialogs::Beep() {
+    QApplication::beep();
+}
 
 void QtDialogs::Warning(const std::string& text) {
     ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
@@ -42,11 +47,22 @@ void QtDialogs::Error(const std::string& text) {
 std::optional<std::string> QtDialogs::ChooseSaveFile(const std::string& suggestedName,
                                                      const std::string& filter) {
     // QFileDialog asks before an existing file is replaced.
-    const QString chosen =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                     QString::fromStdString(suggestedName),
-                                     QString::fromStdString(filter));
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+                                                        QString::fromStdString(suggestedName),
+                                                        QString::fromStdString(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
+}
+
+bool QtDialogs::ChoosePrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtDialogs::PreviewPages(QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&paint](QPrinter* target) { paint(*target); });
+    preview.exec();
 }
