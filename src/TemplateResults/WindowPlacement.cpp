@@ -4,14 +4,25 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 
-WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available) {
+WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available,
+                    int scrollBar) {
     const QSize room = available.size().shrunkBy(frame);
-    const QSize size = designed.boundedTo(room).expandedTo(QSize(1, 1));
+    // A window cut short in one direction gets a scroll bar, and, where there is room, is made
+    // wider (or taller) by the bar, so that it needs no bar the other way.
+    QSize wanted = designed;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool vertical = wanted.height() > room.height();
+        const bool horizontal = wanted.width() > room.width();
+        wanted = designed + QSize(vertical ? scrollBar : 0, horizontal ? scrollBar : 0);
+    }
+    const QSize size = wanted.boundedTo(room).expandedTo(QSize(1, 1));
     QRect whole = QRect(QPoint(), size).marginsAdded(frame);
     whole.moveCenter(available.center());
     // A frame as large as the area, or larger (the window cannot be smaller than one pixel),
@@ -74,7 +85,9 @@ void KeepOnScreen::Place(bool centre) {
         lastKnown = margins;
 
     const QRect available = screen->availableGeometry();
-    const WindowFit fit = FitWindow(designed_, margins, available);
+    const int scrollBar = contents_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                          contents_->verticalScrollBar());
+    const WindowFit fit = FitWindow(designed_, margins, available, scrollBar);
     if (window_->size() != fit.size)
         window_->setFixedSize(fit.size);
     QPoint top = fit.clientTop;
@@ -92,8 +105,10 @@ void KeepOnScreen::Place(bool centre) {
                        std::max(available.top(), available.bottom() - whole.height() + 1)));
         top = kept.topLeft() + QPoint(margins.left(), margins.top());
     }
+    // Placed explicitly even where the place is the one the window has: a window manager may
+    // otherwise take the window as unplaced and ask the user to place it (twm does).
     const QRect client(top, fit.size);
-    if (window_->geometry() != client)
+    if (centre || window_->geometry() != client)
         window_->setGeometry(client);
 }
 

@@ -13,13 +13,15 @@ class QWidget;
 
 // The window's size and its frame's place on a screen whose available area is `available`,
 // with the frame margins the window manager adds. The size is the designed one where the frame
-// fits, else the largest that fits; the frame is centred on the area and never starts above or
-// left of it, so that the title bar stays reachable.
+// fits, else the largest that fits; a window cut short one way is made larger the other way by
+// the width of a scroll bar (`scrollBar` pixels) where there is room. The frame is centred on
+// the area and never starts above or left of it, so that the title bar stays reachable.
 struct WindowFit {
     QSize size;       // the window's own size (inside the frame)
     QPoint clientTop; // where the window's own top left corner goes
 };
-WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available);
+WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available,
+                    int scrollBar);
 
 // Holds a top-level window to its screen. When the window is first shown it is sized by
 // FitWindow and centred; later showings keep the user's place, unless that place has come to

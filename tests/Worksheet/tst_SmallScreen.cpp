@@ -79,9 +79,14 @@ private slots:
         // 1920 x 1080 at scale 1: the designed size, centred (frame 800 x 601).
         QTest::newRow("fits") << QSize(792, 573) << frame << QRect(0, 0, 1920, 1080)
                               << QSize(792, 573) << QPoint(564, 263);
-        // 1366 x 768 at scale 1.5 (910 x 512) less a 20-pixel panel at the top: too low.
+        // 1366 x 768 at scale 1.5 (910 x 512) less a 20-pixel panel at the top: too low, and
+        // wider by the vertical scroll bar (16 pixels).
         QTest::newRow("too low") << QSize(792, 573) << frame << QRect(0, 20, 910, 492)
-                                 << QSize(792, 464) << QPoint(59, 44);
+                                 << QSize(808, 464) << QPoint(51, 44);
+        // Too low, with no room for the scroll bar beside: the full width of the area.
+        QTest::newRow("too low, no room beside")
+            << QSize(792, 573) << frame << QRect(0, 0, 805, 500) << QSize(797, 472)
+            << QPoint(4, 24);
         // 800 x 600 at scale 2: both ways too small; the frame fills the area.
         QTest::newRow("too small") << QSize(792, 573) << frame << QRect(0, 0, 400, 300)
                                    << QSize(392, 272) << QPoint(4, 24);
@@ -99,7 +104,7 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QSize, size);
         QFETCH(QPoint, clientTop);
-        const WindowFit fit = FitWindow(designed, frame, available);
+        const WindowFit fit = FitWindow(designed, frame, available, 16);
         QCOMPARE(fit.size, size);
         QCOMPARE(fit.clientTop, clientTop);
     }
