@@ -108,8 +108,11 @@ void KeepOnScreen::Place(bool centre) {
     // Placed explicitly even where the place is the one the window has: a window manager may
     // otherwise take the window as unplaced and ask the user to place it (twm does).
     const QRect client(top, fit.size);
-    if (centre || window_->geometry() != client)
+    if (window_->geometry() != client)
         window_->setGeometry(client);
+    // QWidget passes on no place that it already holds: the native window is told directly.
+    if (centre && window_->windowHandle() != nullptr)
+        window_->windowHandle()->setPosition(top);
 }
 
 void KeepOnScreen::FocusChanged(QWidget* now) {
