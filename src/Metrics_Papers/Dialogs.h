@@ -7,8 +7,11 @@
 // them turns each "\r" into a line break only at that point.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+
+class QPrinter;
 
 class Dialogs {
 public:
@@ -26,6 +29,13 @@ public:
     // asks before an existing file is replaced. Empty when the user cancels.
     virtual std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
                                                       const std::string& filter) = 0;
+    // The platform's print dialog over printer (printer, copies, pages): true when the user
+    // chose to print, the choices then set in printer. Where there is no print dialog (the
+    // command line) nothing is chosen: false.
+    virtual bool ChoosePrinter(QPrinter& printer);
+    // The platform's print preview of the pages that paint lays out on a printer; returns when
+    // the preview is closed. Where there is no preview (the command line) it does nothing.
+    virtual void PreviewPages(QPrinter& printer, const std::function<void(QPrinter&)>& paint);
 };
 
 // Appends a full stop unless the text already ends in one (how error boxes show a message).

@@ -28,11 +28,15 @@ std::size_t PrefixBytes(const std::string& text, std::size_t count) {
 
 } // namespace
 
+void RefuseNumericKey(Dialogs& dialogs) {
+    dialogs.Beep();
+    dialogs.Warning("INPUT ERROR\r\rEnter numeric data only.");
+}
+
 char FilterNumericKey(char c, Dialogs& dialogs) {
     if (IsAcceptedKey(static_cast<unsigned char>(c)))
         return c;
-    dialogs.Beep();
-    dialogs.Warning("INPUT ERROR\r\rEnter numeric data only.");
+    RefuseNumericKey(dialogs);
     return '\0';
 }
 

@@ -10,6 +10,10 @@ class Dialogs;
 // and returns the null character, which drops the keystroke.
 char FilterNumericKey(char c, Dialogs& dialogs);
 
+// What FilterNumericKey does with a refused character: the beep and the "INPUT ERROR"
+// warning.
+void RefuseNumericKey(Dialogs& dialogs);
+
 // The longest text a field holds.
 inline constexpr std::size_t MaxInputLength = 6;
 

@@ -1,4 +1,5 @@
-// Dialogs shown as real Qt message boxes, the beep and the save-file dialog.
+// Dialogs shown as real Qt message boxes, the beep, the save-file dialog and the print
+// dialog and preview.
 #pragma once
 
 #include "Metrics_Papers/Dialogs.h"
@@ -11,4 +12,6 @@ public:
     void Error(const std::string& text) override;
     std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
                                               const std::string& filter) override;
+    bool ChoosePrinter(QPrinter& printer) override;
+    void PreviewPages(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
 };

@@ -1,11 +1,15 @@
 #include "TemplateResults/ReportPrinting.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -115,16 +119,16 @@ QPageLayout ReportPageLayout() {
     return target.isNull() ? QPrinter().pageLayout() : QPrinter(target).pageLayout();
 }
 
-bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& error) {
-    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
-    if (target.isNull()) {
-        error = QStringLiteral("No default printer is set up, so nothing was printed");
-        return false;
-    }
-    const QString name = target.printerName();
+namespace {
 
-    // The pages are made as a PDF file, which the spooler takes as the job: unlike Qt's own
-    // hand-over, cupsPrintFile says when the printer refuses the job, and the user is told.
+// Options of a print job, by the spooler's names ("copies", "page-ranges"...).
+using SpoolerOptions = std::vector<std::pair<std::string, std::string>>;
+
+// Makes the pages of text as a PDF file and hands it to the spooler as one job on the queue
+// `name`, with the spooler's options (copies, pages...). The spooler, unlike Qt's own
+// hand-over, says when the printer refuses the job, and the user is told.
+bool SendToQueue(const QString& text, const QString& title, const QString& name,
+                 const QPageLayout& layout, const SpoolerOptions& options, QString& error) {
     QTemporaryDir folder;
     if (!folder.isValid()) {
         error = QStringLiteral("The report could not be printed: no temporary file for the "
@@ -134,15 +138,20 @@ bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& e
     }
     const QString pages = folder.filePath(QStringLiteral("report.pdf"));
     QString reason;
-    if (!RenderPdf(text, title, QPrinter(target).pageLayout(), pages, reason)) {
+    if (!RenderPdf(text, title, layout, pages, reason)) {
         error = QStringLiteral("The report could not be printed on \"%1\": %2").arg(name, reason);
         return false;
     }
 
+    cups_option_t* cupsOptions = nullptr;
+    int optionCount = 0;
+    for (const auto& [option, value] : options)
+        optionCount = cupsAddOption(option.c_str(), value.c_str(), optionCount, &cupsOptions);
     // A name "printer/instance" names a saved set of options; the spooler wants the printer.
     const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
     const int job = cupsPrintFile(queue.constData(), pages.toLocal8Bit().constData(),
-                                  title.toUtf8().constData(), 0, nullptr);
+                                  title.toUtf8().constData(), optionCount, cupsOptions);
+    cupsFreeOptions(optionCount, cupsOptions);
     if (job == 0) {
         error = QStringLiteral("The printer \"%1\" did not accept the print job: %2")
                     .arg(name, QString::fromUtf8(cupsLastErrorString()));
@@ -151,7 +160,74 @@ bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& e
     return true;
 }
 
+// The spooler's options for what the print dialog chose beyond the printer and the paper.
+SpoolerOptions ChosenOptions(const QPrinter& chosen) {
+    SpoolerOptions options;
+    if (chosen.copyCount() > 1) {
+        options.push_back({"copies", std::to_string(chosen.copyCount())});
+        options.push_back({"collate", chosen.collateCopies() ? "true" : "false"});
+    }
+    // "1-3,5": the page ranges are written as the spooler's page-ranges option reads them.
+    if (chosen.printRange() == QPrinter::PageRange && !chosen.pageRanges().isEmpty())
+        options.push_back({"page-ranges", chosen.pageRanges().toString().toStdString()});
+    switch (chosen.duplex()) {
+    case QPrinter::DuplexLongSide:
+        options.push_back({"sides", "two-sided-long-edge"});
+        break;
+    case QPrinter::DuplexShortSide:
+        options.push_back({"sides", "two-sided-short-edge"});
+        break;
+    case QPrinter::DuplexNone:
+        options.push_back({"sides", "one-sided"});
+        break;
+    case QPrinter::DuplexAuto:
+        break; // the printer's own setting
+    }
+    return options;
+}
+
+} // namespace
+
+bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& error) {
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (target.isNull()) {
+        error = QStringLiteral("No default printer is set up, so nothing was printed");
+        return false;
+    }
+    return SendToQueue(text, title, target.printerName(), QPrinter(target).pageLayout(), {}, error);
+}
+
+bool PrintOnChosenPrinter(const QString& text, const QString& title, const QPrinter& chosen,
+                          QString& error) {
+    if (chosen.outputFormat() == QPrinter::PdfFormat) {
+        // "Print to file" in the dialog: the pages of Print All, in the file named there.
+        const QString path = chosen.outputFileName();
+        if (path.isEmpty()) {
+            error = QStringLiteral("No file name was given, so nothing was printed");
+            return false;
+        }
+        QString reason;
+        if (!SaveTextAsPdf(text, title, chosen.pageLayout(), path, reason)) {
+            error =
+                QStringLiteral("The report could not be printed to \"%1\": %2").arg(path, reason);
+            return false;
+        }
+        return true;
+    }
+    if (chosen.printerName().isEmpty()) {
+        error = QStringLiteral("No printer was chosen, so nothing was printed");
+        return false;
+    }
+    return SendToQueue(text, title, chosen.printerName(), chosen.pageLayout(),
+                       ChosenOptions(chosen), error);
+}
+
 bool SaveTextAsPdf(const QString& text, const QString& title, const QString& path, QString& error) {
+    return SaveTextAsPdf(text, title, ReportPageLayout(), path, error);
+}
+
+bool SaveTextAsPdf(const QString& text, const QString& title, const QPageLayout& layout,
+                   const QString& path, QString& error) {
     // The pages are made in a temporary folder and then put in place whole, so that a failure
     // on the way leaves an earlier file of that name as it was.
     QTemporaryDir folder;
@@ -161,7 +237,7 @@ bool SaveTextAsPdf(const QString& text, const QString& title, const QString& pat
     }
     const QString pages = folder.filePath(QStringLiteral("report.pdf"));
     QString reason;
-    if (!RenderPdf(text, title, ReportPageLayout(), pages, reason)) {
+    if (!RenderPdf(text, title, layout, pages, reason)) {
         error = QStringLiteral("the pages could not be made: %1").arg(reason);
         return false;
     }

@@ -20,6 +20,13 @@ bool PrintText(QPrinter& printer, const QString& text, QString& error);
 // there is no default printer, the pages cannot be made or the printer does not accept the job.
 bool PrintOnDefaultPrinter(const QString& text, const QString& title, QString& error);
 
+// Prints text as one job on the printer chosen in the print dialog, with its paper, copies,
+// page ranges and sides; where the dialog chose "print to file", writes the pages to that PDF
+// file instead (as SaveTextAsPdf). Returns false, with a message for the user in error, when
+// the pages cannot be made or the printer does not accept the job.
+bool PrintOnChosenPrinter(const QString& text, const QString& title, const QPrinter& chosen,
+                          QString& error);
+
 // The paper and margins of the printed report: the default printer's, or, without one, those
 // of a new QPrinter.
 QPageLayout ReportPageLayout();
@@ -28,3 +35,6 @@ QPageLayout ReportPageLayout();
 // out by PrintText) to a PDF file at path, replacing the file whole: on failure an earlier
 // file of that name stays as it was, and error receives the reason in words.
 bool SaveTextAsPdf(const QString& text, const QString& title, const QString& path, QString& error);
+// The same on pages of the given paper and margins.
+bool SaveTextAsPdf(const QString& text, const QString& title, const QPageLayout& layout,
+                   const QString& path, QString& error);

@@ -8,7 +8,10 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
@@ -18,6 +21,7 @@
 #include "Metrics_Papers/WholeFileSave.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/ReportText.h"
+#include "TemplateResults/WindowAccessibility.h"
 #include "TemplateResults/WindowPlacement.h"
 
 TfrmTemplateResults* frmTemplateResults = nullptr;
@@ -79,10 +83,18 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     // are the only way out of this window.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto* client = new QWidget(this);
+    // The client area keeps its designed size and layout; the window shows it through a
+    // scroll area that has scroll bars only where the screen is too small for the window.
+    client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(ClientSize);
-    setCentralWidget(client);
+    client->setAutoFillBackground(true);
+    scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls only
+    scrollArea->setWidget(client);
+    setCentralWidget(scrollArea);
 
     Panel1 = MakePanel(client, "Panel1", Panel1Rect, QFrame::Raised);
     memoResults = new QPlainTextEdit(Panel1);
@@ -115,6 +127,9 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
         MakeButton(client, "cmdClearResults", QStringLiteral("&Clear Results"), ClearResultsRect);
     cmdReturn = MakeButton(client, "cmdReturn", QStringLiteral("&Return to Worksheet"), ReturnRect);
     cmdExit = MakeButton(client, "cmdExit", QStringLiteral("E&xit"), ExitRect);
+    // Screen readers announce the panels by what they hold.
+    AnnounceAsPanel(Panel1, QStringLiteral("Results"));
+    AnnounceAsPanel(Panel2, QStringLiteral("Commands"));
     setTabOrder(memoResults, cmdSaveOutput);
     setTabOrder(cmdSaveOutput, cmdClearResults);
     setTabOrder(cmdClearResults, cmdReturn);
@@ -128,6 +143,11 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
     mnuSaveAsPdf = File1->addAction(QStringLiteral("Save as &PDF..."));
     mnuSaveAsPdf->setObjectName(QStringLiteral("mnuSaveAsPdf"));
+    File1->addSeparator();
+    mnuPrintDialog = File1->addAction(QStringLiteral("P&rint..."));
+    mnuPrintDialog->setObjectName(QStringLiteral("mnuPrintDialog"));
+    mnuPrintPreview = File1->addAction(QStringLiteral("Print Pre&view..."));
+    mnuPrintPreview->setObjectName(QStringLiteral("mnuPrintPreview"));
 
     // F10 opens the menu, as on other desktops' windows.
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -143,10 +163,15 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     connect(mnuPrintSelection, &QAction::triggered, this,
             &TfrmTemplateResults::mnuPrintSelectionClick);
     connect(mnuSaveAsPdf, &QAction::triggered, this, &TfrmTemplateResults::mnuSaveAsPdfClick);
+    connect(mnuPrintDialog, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintDialogClick);
+    connect(mnuPrintPreview, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintPreviewClick);
 
-    // The frame holds the client area and the menu bar, and nothing resizes it.
-    setFixedSize(sizeHint());
-    new CentreOnFirstShow(this);
+    // The frame holds the client area and the menu bar, and nothing but a screen too small
+    // for it resizes it.
+    const int menuHeight = menuBar()->heightForWidth(ClientSize.width());
+    new KeepOnScreen(this, scrollArea,
+                     ClientSize +
+                         QSize(0, menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
     FormCreate();
 }
 
@@ -266,6 +291,44 @@ void TfrmTemplateResults::mnuSaveAsPdfClick() {
     QString reason;
     if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName, reason))
         SayNotSaved(pdfFileName, reason);
+}
+
+namespace {
+
+// A printer set up as the default printer is (its paper, its margins), or as a new QPrinter is
+// where there is none.
+void StartFromDefaultPrinter(QPrinter& printer) {
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (!target.isNull()) {
+        printer.setPrinterName(target.printerName());
+        printer.setPageLayout(QPrinter(target).pageLayout());
+    }
+    printer.setDocName(QLatin1String(PrintJobTitle));
+}
+
+} // namespace
+
+void TfrmTemplateResults::mnuPrintDialogClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    StartFromDefaultPrinter(printer);
+    if (!dialogs.ChoosePrinter(printer))
+        return; // cancelled: nothing printed
+    QString error;
+    if (!PrintOnChosenPrinter(TextToPrint(false), QLatin1String(PrintJobTitle), printer, error))
+        dialogs.Error(error.toStdString());
+}
+
+void TfrmTemplateResults::mnuPrintPreviewClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    StartFromDefaultPrinter(printer);
+    const QString text = TextToPrint(false);
+    // The preview's own Print button prints these same pages through Qt's printing.
+    dialogs.PreviewPages(printer, [this, &text](QPrinter& target) {
+        QString error;
+        if (!PrintText(target, text, error))
+            dialogs.Error(
+                QStringLiteral("The pages could not be shown: %1").arg(error).toStdString());
+    });
 }
 
 void TfrmTemplateResults::PrintReportText(const QString& text) {

@@ -19,6 +19,7 @@ class QFrame;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 
 class TfrmTemplateResults : public QMainWindow {
@@ -43,6 +44,10 @@ public:
     // the whole text, or the selected text, followed by one line end.
     QString TextToPrint(bool selectionOnly) const;
 
+    // The client area, with every control, in a scroll area (the central widget).
+    QScrollArea* scrollArea;
+    QWidget* client;
+
     QFrame* Panel1;
     QPlainTextEdit* memoResults;
     QFrame* Panel2;
@@ -54,6 +59,10 @@ public:
     QAction* mnuPrint;
     QAction* mnuPrintSelection;
     QAction* mnuSaveAsPdf;
+    // "Print...": the platform's print dialog, then the pages of Print All on the printer
+    // chosen there. "Print Preview...": those pages, shown.
+    QAction* mnuPrintDialog;
+    QAction* mnuPrintPreview;
 
     // The name the save dialog offers next: "results.txt", then the last one chosen.
     QString SaveFileName() const { return saveFileName; }
@@ -72,6 +81,8 @@ private slots:
     void mnuPrintClick();
     void mnuPrintSelectionClick();
     void mnuSaveAsPdfClick();
+    void mnuPrintDialogClick();
+    void mnuPrintPreviewClick();
 
 private:
     // The error box of a failed save, naming the file and the reason.

@@ -1,26 +1,53 @@
-// Placing a window with its whole frame, title bar included, in the middle of the screen.
+// Placing a fixed-size window on its screen: wholly inside the screen's available area, title
+// bar included, centred there when first shown; where the designed frame is larger than that
+// area, the window is made as large as the area allows and its client area scrolls.
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QRect>
+#include <QSize>
 
+class QScrollArea;
 class QWidget;
 
-// Centres a top-level window's frame on its screen when it is first shown; later showings keep
-// the user's place. Under X11 the size of the frame that the window manager adds is known
-// only once the window is on screen, so the window is centred with what is known when it is
-// shown and, should the frame turn out to be larger, once more at its first painting.
-class CentreOnFirstShow : public QObject {
+// The window's size and its frame's place on a screen whose available area is `available`,
+// with the frame margins the window manager adds. The size is the designed one where the frame
+// fits, else the largest that fits; a window cut short one way is made larger the other way by
+// the width of a scroll bar (`scrollBar` pixels) where there is room. The frame is centred on
+// the area and never starts above or left of it, so that the title bar stays reachable.
+struct WindowFit {
+    QSize size;       // the window's own size (inside the frame)
+    QPoint clientTop; // where the window's own top left corner goes
+};
+WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available,
+                    int scrollBar);
+
+// Holds a top-level window to its screen. When the window is first shown it is sized by
+// FitWindow and centred; later showings keep the user's place, unless that place has come to
+// lie outside the screen. Under X11 the size of the frame that the window manager adds is
+// known only once the window is on screen, so the window is placed with what is known when it
+// is shown and once more at its first painting. The scroll area that holds the client area
+// shows scroll bars only while the window is smaller than designed, and brings the control
+// that receives the focus into view.
+class KeepOnScreen : public QObject {
 public:
-    // Watches `window`, which owns the object.
-    explicit CentreOnFirstShow(QWidget* window);
+    // Watches `window`, which owns the object. `designed` is the window's size with the whole
+    // client area showing (the client area and, in a main window, the menu bar).
+    KeepOnScreen(QWidget* window, QScrollArea* contents, QSize designed);
+
+    // Fits and places the window on its screen now.
+    void Place(bool centre);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Centre();
+    void FocusChanged(QWidget* now);
 
     enum class Stage { NotShown, Shown, Done };
     QWidget* window_;
+    QScrollArea* contents_;
+    QSize designed_;
     Stage stage_ = Stage::NotShown;
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -18,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -28,6 +30,7 @@
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "TemplateResults/TfrmTemplateResults.h"
+#include "TemplateResults/WindowAccessibility.h"
 #include "TemplateResults/WindowPlacement.h"
 #include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TemplateSettings.h"
@@ -237,13 +240,28 @@ TfrmTemplate::~TfrmTemplate() {
 
 void TfrmTemplate::BuildControls() {
     setObjectName(QStringLiteral("frmTemplate"));
-    setFixedSize(ClientWidth, ClientHeight);
     setFont(PixelFont(font(), 13, false));
     setAutoFillBackground(true);
-    // Centred on the screen, the whole frame as the results window is.
-    new CentreOnFirstShow(this);
 
-    DescripFld = new QPlainTextEdit(this);
+    // The client area keeps its designed size and layout; the window shows it through a
+    // scroll area that has scroll bars only where the screen is too small for the window.
+    client = new QWidget;
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setAutoFillBackground(true);
+    scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls only
+    scrollArea->setWidget(client);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea);
+    // Centred on the screen, the whole frame as the results window is, and never larger
+    // than the screen.
+    new KeepOnScreen(this, scrollArea, QSize(ClientWidth, ClientHeight));
+
+    DescripFld = new QPlainTextEdit(client);
     DescripFld->setObjectName(QStringLiteral("DescripFld"));
     DescripFld->setGeometry(12, 7, 768, 94);
     DescripFld->setReadOnly(true);
@@ -260,7 +278,7 @@ void TfrmTemplate::BuildControls() {
     DescripFld->setAccessibleName(QStringLiteral("Description"));
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
-    Panel3 = MakePanel(this, "Panel3", QRect(12, 106, 768, 33), QFrame::Raised);
+    Panel3 = MakePanel(client, "Panel3", QRect(12, 106, 768, 33), QFrame::Raised);
     lblComments = new QLabel(QStringLiteral("User's Notes:"), Panel3);
     lblComments->setObjectName(QStringLiteral("lblComments"));
     lblComments->setTextFormat(Qt::PlainText);
@@ -275,7 +293,7 @@ void TfrmTemplate::BuildControls() {
     }
     lblComments->adjustSize();
 
-    Panel1 = MakePanel(this, "Panel1", QRect(12, 143, 768, 346), QFrame::Raised);
+    Panel1 = MakePanel(client, "Panel1", QRect(12, 143, 768, 346), QFrame::Raised);
     const char* const labelNames[8] = {"Label1", "Label2", "Label3", "Label4",
                                        "Label5", "Label6", "Label7", "Label8"};
     const char* const inputNames[8] = {"txtInput1", "txtInput2", "txtInput3", "txtInput4",
@@ -294,6 +312,17 @@ void TfrmTemplate::BuildControls() {
         // Every character reaches the key events, where the keystroke rules judge it.
         field->setAttribute(Qt::WA_InputMethodEnabled, false);
         field->installEventFilter(this);
+        // Text that reaches the field other than by a judged keystroke (a paste, a drop)
+        // is taken as the same characters typed would be.
+        // QLineEdit signals an edit before the change of text, so the text after the last
+        // change is still the text before this edit. The text is read from the field, which
+        // InputEdited may have changed again before the change is signalled.
+        connect(field, &QLineEdit::textChanged, this,
+                [this, k, field] { fieldTexts_[k] = field->text(); });
+        connect(field, &QLineEdit::textEdited, this, [this, k, field] {
+            const QString before = fieldTexts_[k];
+            Guarded([this, field, &before] { InputEdited(*field, before); });
+        });
         Inputs[k] = field;
         // A screen reader names the field by its caption, whatever the caption says.
         label->setBuddy(field);
@@ -304,7 +333,7 @@ void TfrmTemplate::BuildControls() {
     txtInput5 = Inputs[4], txtInput6 = Inputs[5], txtInput7 = Inputs[6], txtinput8 = Inputs[7];
 
     // Made after the panels so that, grown, it lies over the input panel.
-    memoComments = new QPlainTextEdit(this);
+    memoComments = new QPlainTextEdit(client);
     memoComments->setObjectName(QStringLiteral("memoComments"));
     memoComments->setGeometry(112, 110, 666, NotesHeightOneLine);
     memoComments->setFont(PixelFont(QFont(QStringLiteral("Courier New")), 12, false));
@@ -322,11 +351,16 @@ void TfrmTemplate::BuildControls() {
     memoComments->setAccessibleName(lblComments->text()); // the caption is in another panel
     connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::LimitNotesLength);
 
-    pan1 = MakePanel(this, "pan1", QRect(12, 500, 768, 49), QFrame::Sunken);
+    pan1 = MakePanel(client, "pan1", QRect(12, 500, 768, 49), QFrame::Sunken);
+    // Screen readers announce the window as a window, and the panels by what they hold.
+    AnnounceAsWindow(this);
+    AnnounceAsPanel(Panel3, QStringLiteral("Notes"));
+    AnnounceAsPanel(Panel1, QStringLiteral("Control sample and individual's scores"));
+    AnnounceAsPanel(pan1, QStringLiteral("Commands"));
     // "&" marks the mnemonic (Alt+C, Alt+L, Alt+X); it is not shown as a character.
-    cmdCompute = MakeButton(this, "cmdCompute", "&Compute", QRect(28, 506, 165, 37));
-    btnclearData = MakeButton(this, "btnclearData", "C&lear Data ", QRect(220, 506, 161, 37));
-    ExitBtn = MakeButton(this, "ExitBtn", "E&xit", QRect(603, 506, 161, 37));
+    cmdCompute = MakeButton(client, "cmdCompute", "&Compute", QRect(28, 506, 165, 37));
+    btnclearData = MakeButton(client, "btnclearData", "C&lear Data ", QRect(220, 506, 161, 37));
+    ExitBtn = MakeButton(client, "ExitBtn", "E&xit", QRect(603, 506, 161, 37));
     connect(cmdCompute, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdComputeClick(); }); });
     connect(btnclearData, &QPushButton::clicked, this,
@@ -482,8 +516,10 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event) {
             continue;
         if (event->type() == QEvent::KeyPress)
             return InputKeyPress(*static_cast<QKeyEvent*>(event));
-        if (event->type() == QEvent::KeyRelease)
+        if (event->type() == QEvent::KeyRelease) {
+            typedText_.clear(); // a keystroke that changed nothing (Return) leaves no claim
             InputKeyUp(*field);
+        }
         break;
     }
     return QWidget::eventFilter(watched, event);
@@ -550,7 +586,44 @@ bool TfrmTemplate::InputKeyPress(const QKeyEvent& event) {
     for (const QChar ch : typed)
         if (FilterNumericKey(FilterCode(ch), dialogs_) == '\0')
             return true; // dropped: text, caret and selection stay as they were
+    typedText_ = typed;
     return false;
+}
+
+void TfrmTemplate::InputEdited(QLineEdit& field, const QString& before) {
+    const QString now = field.text();
+    const auto [start, end] = InsertedSpan(before, now, field.cursorPosition());
+    const QString inserted = now.mid(start, end - start);
+    // The character of a keystroke that the filter has just let through.
+    const bool typed = !typedText_.isEmpty() && inserted == typedText_;
+    typedText_.clear();
+    if (typed || inserted.isEmpty())
+        return;
+
+    // A pasted or dropped text: the spaces, tabs and line ends around it (a spreadsheet
+    // cell's text ends in a line end) are dropped, and what is left must be characters that
+    // typing puts into a field. One refused character refuses the whole text, with the
+    // keystroke message, and the field stays as it was: "1,5" never becomes "15".
+    const QString kept = inserted.trimmed();
+    for (const QChar ch : kept) {
+        const bool numberCharacter = ch.isDigit() && ch.unicode() < 128;
+        if (!numberCharacter && ch != QLatin1Char('-') && ch != QLatin1Char('.')) {
+            const qsizetype replaced = before.size() - (now.size() - end) - start;
+            field.setText(before);
+            if (replaced > 0)
+                field.setSelection(static_cast<int>(start), static_cast<int>(replaced));
+            else
+                field.setCursorPosition(static_cast<int>(start));
+            RefuseNumericKey(dialogs_);
+            return;
+        }
+    }
+    if (kept != inserted) {
+        field.setText(now.left(start) + kept + now.mid(end));
+        field.setCursorPosition(static_cast<int>(start + kept.size()));
+    }
+    // The six-character rule at once: a paste by the mouse is followed by no key release.
+    InputKeyUp(field);
 }
 
 void TfrmTemplate::InputKeyUp(QLineEdit& field) {

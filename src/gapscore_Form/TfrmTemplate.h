@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 class TfrmTemplate : public QWidget {
     Q_OBJECT
@@ -54,6 +55,10 @@ public:
     // Heights of the notes box: one line, and grown while it shows several lines.
     static constexpr int NotesHeightOneLine = 25;
     static constexpr int NotesHeightGrown = 70;
+
+    // The client area, with every control, in a scroll area that fills the window.
+    QScrollArea* scrollArea;
+    QWidget* client;
 
     QPlainTextEdit* DescripFld;
     QFrame* Panel3;
@@ -92,6 +97,9 @@ private:
     // keystroke is dropped.
     bool InputKeyPress(const QKeyEvent& event);
     void InputKeyUp(QLineEdit& field);
+    // After any change the user made to a field's text (typing, a paste, a drop, undo):
+    // text other than a judged keystroke is cleaned and judged as typing would be.
+    void InputEdited(QLineEdit& field, const QString& before);
 
     void cmdComputeClick();
     void btnclearDataClick();
@@ -106,6 +114,11 @@ private:
     // The notes' text after the last change, for finding what a change inserted.
     QString notesText_;
     bool limitingNotes_ = false;
+    // Each field's text after its last change.
+    std::array<QString, 8> fieldTexts_;
+    // The character of the keystroke the filter has just let through, until the field
+    // has taken it.
+    QString typedText_;
 };
 
 // The one worksheet of the program, set by start-up.

@@ -29,12 +29,14 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "RecordingDialogs.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 
 namespace {
 
 const QString QueueName = QStringLiteral("gapscore-test");
+// A second queue, not the default, that the print dialog chooses.
+const QString ChosenQueueName = QStringLiteral("gapscore-test-chosen");
 const QString Ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd");
 const QString PpdName = QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd");
 const QString CupsPdfBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
@@ -142,20 +144,21 @@ private slots:
     void printSelectionWithNothingSelectedSendsNoJob();
     void refusedJobIsReported();
     void saveAsPdfHasThePagesOfPrintAll();
+    void printDialogSendsTheReportToTheChosenQueue();
 
 private:
     QString SpoolFolder() const { return base->filePath("spool"); }
     QStringList SpooledDocuments() const;
-    bool WaitForJobDone(int job, QString& state);
+    bool WaitForJobDone(const QString& queue, int job, QString& state);
     QString SchedulerLog() const;
-    void CheckJobPrinted(const QString& name);
+    void CheckJobPrinted(const QString& name, const QString& queue = QueueName);
 
     QTemporaryDir* base = nullptr;
     QProcess* scheduler = nullptr;
     QDateTime started;
     bool backendFolderExisted = true;
 
-    RecordingDialogs* dialogs = nullptr;
+    RecordingPrinterDialogs* dialogs = nullptr;
     TfrmTemplateResults* window = nullptr;
 };
 
@@ -246,6 +249,9 @@ void PrintQueueTest::initTestCase() {
     const Result added =
         Run(Tool("lpadmin"), {"-p", QueueName, "-v", "cups-pdf:/", "-m", PpdName, "-E"});
     QVERIFY2(added.exitCode == 0, qPrintable(added.output));
+    const Result second =
+        Run(Tool("lpadmin"), {"-p", ChosenQueueName, "-v", "cups-pdf:/", "-m", PpdName, "-E"});
+    QVERIFY2(second.exitCode == 0, qPrintable(second.output));
     const Result chosen = Run(Tool("lpadmin"), {"-d", QueueName});
     QVERIFY2(chosen.exitCode == 0, qPrintable(chosen.output));
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QueueName);
@@ -275,7 +281,7 @@ void PrintQueueTest::cleanupTestCase() {
 }
 
 void PrintQueueTest::init() {
-    dialogs = new RecordingDialogs;
+    dialogs = new RecordingPrinterDialogs;
     window = new TfrmTemplateResults(*dialogs);
 }
 
@@ -295,23 +301,23 @@ QString PrintQueueTest::SchedulerLog() const {
     return "scheduler log:\n" + QString::fromLocal8Bit(log.readAll().right(4000));
 }
 
-bool PrintQueueTest::WaitForJobDone(int job, QString& state) {
-    const QString name = QStringLiteral("%1-%2").arg(QueueName).arg(job);
+bool PrintQueueTest::WaitForJobDone(const QString& queue, int job, QString& state) {
+    const QString name = QStringLiteral("%1-%2").arg(queue).arg(job);
     for (QDeadlineTimer deadline(JobDoneMs); !deadline.hasExpired(); QThread::msleep(PollMs)) {
-        const Result completed = Run(Tool("lpstat"), {"-W", "completed", "-o", QueueName});
+        const Result completed = Run(Tool("lpstat"), {"-W", "completed", "-o", queue});
         if (completed.output.contains(name + " "))
             return true;
-        state = Run(Tool("lpstat"), {"-l", "-p", QueueName}).output;
+        state = Run(Tool("lpstat"), {"-l", "-p", queue}).output;
     }
     return false;
 }
 
 // Waits for the job whose document is spooled as name (d<job>-001) to be completed: the
 // filters and the backend took it to the end.
-void PrintQueueTest::CheckJobPrinted(const QString& name) {
+void PrintQueueTest::CheckJobPrinted(const QString& name, const QString& queue) {
     const int job = name.mid(1, name.indexOf('-') - 1).toInt();
     QString state;
-    QVERIFY2(WaitForJobDone(job, state), qPrintable(state + SchedulerLog()));
+    QVERIFY2(WaitForJobDone(queue, job, state), qPrintable(state + SchedulerLog()));
 }
 
 void PrintQueueTest::printAllSendsTheReportToTheQueue() {
@@ -420,6 +426,50 @@ void PrintQueueTest::saveAsPdfHasThePagesOfPrintAll() {
     QCOMPARE(PageSize(saved), PageSize(printed));
     QVERIFY(printedPages.back().contains("Seen by Dr Kemp"));
     CheckJobPrinted(added.front());
+}
+
+void PrintQueueTest::printDialogSendsTheReportToTheChosenQueue() {
+    QStringList report = {"", "GAPSCORE.EXE: printed on the queue chosen in the print dialog", ""};
+    for (int i = 1; i <= 120; ++i) // long enough for two pages
+        report << QStringLiteral(" Line %1 of the report").arg(i, 3, 10, QLatin1Char('0'));
+    report << "";
+    std::vector<std::string> lines;
+    for (const QString& line : report)
+        lines.push_back(line.toStdString());
+    window->AppendLines(lines);
+
+    // Print All's document, on the default queue, is what Print... must send.
+    QStringList before = SpooledDocuments();
+    window->mnuPrint->trigger();
+    QStringList added = SpooledDocuments();
+    for (const QString& old : before)
+        added.removeAll(old);
+    QCOMPARE(added.size(), 1);
+    const QStringList printAll = PdfLines(QDir(SpoolFolder()).filePath(added.front()));
+    QCOMPARE(printAll, Trimmed(report));
+    CheckJobPrinted(added.front());
+
+    // The dialog offers the default printer; the user chooses the other queue.
+    dialogs->printerAnswers.push_back(ChosenQueueName.toStdString());
+    before = SpooledDocuments();
+    window->mnuPrintDialog->trigger();
+    QCOMPARE(dialogs->errors, std::vector<std::string>{});
+    QCOMPARE(dialogs->offeredPrinters, std::vector<std::string>{QueueName.toStdString()});
+    added = SpooledDocuments();
+    for (const QString& old : before)
+        added.removeAll(old);
+    QCOMPARE(added.size(), 1); // one job
+    const QString document = QDir(SpoolFolder()).filePath(added.front());
+    QCOMPARE(PdfLines(document), printAll);
+    QVERIFY(PageCount(document) >= 2);
+    // The job went to the chosen queue, and through it to the end.
+    CheckJobPrinted(added.front(), ChosenQueueName);
+
+    // Cancelled: no job.
+    before = SpooledDocuments();
+    window->mnuPrintDialog->trigger();
+    QCOMPARE(SpooledDocuments(), before);
+    QCOMPARE(dialogs->errors, std::vector<std::string>{});
 }
 
 QTEST_MAIN(PrintQueueTest)

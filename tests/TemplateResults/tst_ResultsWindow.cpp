@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,12 +21,40 @@
 
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
-#include "RecordingDialogs.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 
 namespace {
 
 const std::vector<std::string> ThreeLines = {"", "GAPSCORE.EXE: first line", " INPUTS:"};
+
+// The non-empty lines of a PDF file's text, blanks at either end removed (pdftotext, Debian
+// poppler-utils).
+QStringList PdfLines(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"});
+    if (!process.waitForFinished(30000))
+        return {QStringLiteral("pdftotext did not finish")};
+    QStringList lines;
+    for (const QString& line :
+         QString::fromUtf8(process.readAll()).split(QRegularExpression("[\n\f]")))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+// A report of two pages and more: a heading and numbered lines.
+std::vector<std::string> LongReport(QStringList& printed) {
+    std::vector<std::string> lines = {"", "GAPSCORE.EXE: a report over two pages", ""};
+    for (int i = 1; i <= 120; ++i)
+        lines.push_back(
+            QStringLiteral(" Line %1 of the report").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    printed.clear();
+    for (const std::string& line : lines)
+        if (!QString::fromStdString(line).trimmed().isEmpty())
+            printed << QString::fromStdString(line).trimmed();
+    return lines;
+}
 
 } // namespace
 
@@ -58,15 +88,18 @@ private slots:
     void enterPressesTheFocusedButton();
     void saveAsPdfOffersResultsPdfAndTheLastName();
     void saveAsPdfFailureLeavesEarlierFileWhole();
+    void printDialogCancelledPrintsNothing();
+    void printDialogToFileWritesThePagesOfPrintAll();
+    void printPreviewShowsThePagesOfPrintAll();
 
 private:
-    RecordingDialogs* dialogs = nullptr;
+    RecordingPrinterDialogs* dialogs = nullptr;
     TfrmTemplateResults* window = nullptr;
     QTemporaryDir* folder = nullptr;
 };
 
 void ResultsWindowTest::init() {
-    dialogs = new RecordingDialogs;
+    dialogs = new RecordingPrinterDialogs;
     window = new TfrmTemplateResults(*dialogs);
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
@@ -91,7 +124,9 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
                               Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
         QVERIFY(!flags.testFlag(button));
     QCOMPARE(window->minimumSize(), window->maximumSize());
-    QCOMPARE(window->centralWidget()->size(), QSize(792, 554)); // the client area below the menu
+    QCOMPARE(window->client->size(), QSize(792, 554)); // the client area below the menu
+    // The window holds the client area whole, below the menu bar.
+    QCOMPARE(window->size(), QSize(792, 554 + window->menuBar()->heightForWidth(792)));
 
     // The box: editable, wrapping on screen, a vertical scroll bar only, a fixed-pitch font.
     QVERIFY(!window->memoResults->isReadOnly());
@@ -110,7 +145,7 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         // Each button lies over the Panel2 strip, not under it.
-        QCOMPARE(window->centralWidget()->childAt(button->geometry().center()), button);
+        QCOMPARE(window->client->childAt(button->geometry().center()), button);
         QVERIFY(window->Panel2->geometry().contains(button->geometry()));
     }
 
@@ -118,8 +153,13 @@ void ResultsWindowTest::createdHiddenEmptyWithItsControls() {
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus.front()->text(), QStringLiteral("&Printer options..."));
     const QList<QAction*> items = menus.front()->menu()->actions();
-    QCOMPARE(items,
+    QCOMPARE(items.size(), 6);
+    QCOMPARE(items.mid(0, 3),
              (QList<QAction*>{window->mnuPrint, window->mnuPrintSelection, window->mnuSaveAsPdf}));
+    QVERIFY(items[3]->isSeparator());
+    QCOMPARE(items.mid(4), (QList<QAction*>{window->mnuPrintDialog, window->mnuPrintPreview}));
+    QCOMPARE(window->mnuPrintDialog->text(), QStringLiteral("P&rint..."));
+    QCOMPARE(window->mnuPrintPreview->text(), QStringLiteral("Print Pre&view..."));
     QCOMPARE(window->mnuPrint->text(), QStringLiteral("Print &All"));
     QCOMPARE(window->mnuPrintSelection->text(), QStringLiteral("Print &Selection"));
     QCOMPARE(window->mnuSaveAsPdf->text(), QStringLiteral("Save as &PDF..."));
@@ -533,6 +573,40 @@ void ResultsWindowTest::saveAsPdfFailureLeavesEarlierFileWhole() {
     const QString second = QString::fromStdString(dialogs->errors.back());
     QVERIFY2(second.contains(beyond) && second.contains("Not a directory"), qPrintable(second));
     QCOMPARE(ReadBytes(path), earlier);
+}
+
+void ResultsWindowTest::printDialogCancelledPrintsNothing() {
+    window->AppendLines(ThreeLines);
+    window->mnuPrintDialog->trigger(); // no answer: cancelled
+    // No print server is reachable here: the dialog starts with no printer.
+    QCOMPARE(dialogs->offeredPrinters, std::vector<std::string>{""});
+    QVERIFY(dialogs->errors.empty());
+    QVERIFY(dialogs->warnings.empty());
+}
+
+void ResultsWindowTest::printDialogToFileWritesThePagesOfPrintAll() {
+    QStringList printed;
+    window->AppendLines(LongReport(printed));
+    const QString path = folder->filePath("chosen in the dialog.pdf");
+    dialogs->printerAnswers.push_back("file:" + path.toStdString());
+    window->mnuPrintDialog->trigger();
+    QVERIFY(dialogs->errors.empty());
+    QCOMPARE(PdfLines(path), printed);
+
+    // The same pages as Save as PDF, which writes what Print All prints.
+    const QString saved = folder->filePath("saved.pdf");
+    dialogs->saveFileAnswers.push_back(saved.toStdString());
+    window->mnuSaveAsPdf->trigger();
+    QCOMPARE(PdfLines(saved), PdfLines(path));
+}
+
+void ResultsWindowTest::printPreviewShowsThePagesOfPrintAll() {
+    QStringList printed;
+    window->AppendLines(LongReport(printed));
+    window->mnuPrintPreview->trigger();
+    QVERIFY(dialogs->errors.empty());
+    QCOMPARE(dialogs->previewFiles.size(), 1);
+    QCOMPARE(PdfLines(dialogs->previewFiles.front()), printed);
 }
 
 QTEST_MAIN(ResultsWindowTest)

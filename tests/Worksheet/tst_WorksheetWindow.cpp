@@ -404,6 +404,33 @@ private slots:
         QCOMPARE(name(program.results->memoResults), QStringLiteral("Report"));
     }
 
+    void screenReadersAnnounceTheWindowsAndNamedPanels() {
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        TfrmTemplate& w = *program.worksheet;
+        const auto role = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->role();
+        };
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        // Announced as a window (AT-SPI "frame"), named by its title, as the results window is.
+        QCOMPARE(role(&w), QAccessible::Window);
+        QCOMPARE(name(&w), QString::fromStdString(ProgramTitle));
+        QCOMPARE(role(program.results.get()), QAccessible::Window);
+        // The panels that group controls are panels with names, not unnamed frames.
+        const QList<QPair<QWidget*, QString>> panels{
+            {w.Panel3, "Notes"},
+            {w.Panel1, "Control sample and individual's scores"},
+            {w.pan1, "Commands"},
+            {program.results->Panel1, "Results"},
+            {program.results->Panel2, "Commands"}};
+        for (const auto& [panel, panelName] : panels) {
+            QCOMPARE(role(panel), QAccessible::Grouping);
+            QCOMPARE(name(panel), panelName);
+        }
+    }
+
     void tabVisitsFieldsNotesThenButtons() {
         Program program(folder_->path());
         QVERIFY(program.Show());
@@ -531,8 +558,38 @@ private slots:
             << QStringList{TooLong};
         QTest::newRow("home: six characters stay")
             << "123456" << 6 << "" << QStringList{"<Home>"} << "123456" << 0 << "" << QStringList{};
-        QTest::newRow("paste is not filtered")
-            << "" << 0 << "1 2,5" << QStringList{"<CtrlV>"} << "1 2,5" << 5 << "" << QStringList{};
+        // A paste is taken as its characters typed would be, without the blanks, tabs and
+        // line ends around it; one refused character refuses the whole paste.
+        QTest::newRow("paste of a spreadsheet cell: its line end dropped")
+            << "" << 0 << "12\n"
+            << QStringList{"<CtrlV>"} << "12" << 2 << "" << QStringList{};
+        QTest::newRow("paste with CR LF")
+            << "" << 0 << "12\r\n"
+            << QStringList{"<CtrlV>"} << "12" << 2 << "" << QStringList{};
+        QTest::newRow("paste with blanks around")
+            << "" << 0 << " 90 " << QStringList{"<CtrlV>"} << "90" << 2 << "" << QStringList{};
+        QTest::newRow("paste with tabs around, into the text")
+            << "15" << 1 << "\t0.5\t" << QStringList{"<CtrlV>"} << "10.55" << 4 << ""
+            << QStringList{};
+        QTest::newRow("paste over the selection")
+            << "100" << -1 << "85\n"
+            << QStringList{"<CtrlV>"} << "85" << 2 << "" << QStringList{};
+        QTest::newRow("pasted letter refused, field as it was")
+            << "12" << 1 << "a" << QStringList{"<CtrlV>"} << "12" << 1 << ""
+            << QStringList{Refused};
+        QTest::newRow("pasted decimal comma refuses the whole paste")
+            << "" << 0 << "1,5" << QStringList{"<CtrlV>"} << "" << 0 << "" << QStringList{Refused};
+        QTest::newRow("paste with an inner blank refused")
+            << "" << 0 << "1 2" << QStringList{"<CtrlV>"} << "" << 0 << "" << QStringList{Refused};
+        QTest::newRow("two cells of a row refused")
+            << "" << 0 << "12\t13\n"
+            << QStringList{"<CtrlV>"} << "" << 0 << "" << QStringList{Refused};
+        QTest::newRow("refused paste keeps the selection")
+            << "123" << -1 << "x" << QStringList{"<CtrlV>"} << "123" << 3 << "123"
+            << QStringList{Refused};
+        QTest::newRow("paste of only a line end inserts nothing")
+            << "12" << 2 << "\n"
+            << QStringList{"<CtrlV>"} << "12" << 2 << "" << QStringList{};
         QTest::newRow("long paste cut at the key release")
             << "" << 0 << "12345678" << QStringList{"<CtrlV>"} << "123456" << 6 << "123456"
             << QStringList{TooLong};
@@ -567,6 +624,54 @@ private slots:
             QCOMPARE(Strings(program.dialogs.warnings), warnings);
             QCOMPARE(program.dialogs.beeps, static_cast<int>(warnings.size()));
         }
+    }
+
+    void aPasteByTheMouseIsJudgedAtOnce_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("cell with line end") << "104\n"
+                                            << "104"
+                                            << "" << QStringList{};
+        QTest::newRow("letter") << "8a"
+                                << ""
+                                << "" << QStringList{Refused};
+        // No key is released after a paste from the menu: the length rule applies at once.
+        QTest::newRow("seven digits") << "1234567"
+                                      << "123456"
+                                      << "123456" << QStringList{TooLong};
+    }
+    void aPasteByTheMouseIsJudgedAtOnce() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, warnings);
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        QApplication::clipboard()->setText(clipboard);
+        // What the field's context menu item "Paste" does.
+        program.worksheet->txtinput8->paste();
+        QCOMPARE(program.worksheet->txtinput8->text(), text);
+        QCOMPARE(program.worksheet->txtinput8->selectedText(), selected);
+        QCOMPARE(Strings(program.dialogs.warnings), warnings);
+        QCOMPARE(program.dialogs.beeps, static_cast<int>(warnings.size()));
+    }
+
+    void pastedCellsComputeAsTyped() {
+        // The worked example pasted cell by cell from a spreadsheet, each with its line end,
+        // gives the same report as typed.
+        Program program(folder_->path());
+        QVERIFY(program.Show());
+        for (int k = 0; k < 8; ++k) {
+            QApplication::clipboard()->setText(ExampleFields[k] + "\n");
+            program.worksheet->Inputs[k]->setFocus();
+            Press(program.worksheet->Inputs[k], QStringLiteral("<CtrlV>"));
+        }
+        QCOMPARE(program.FieldTexts(), ExampleFields);
+        program.Compute();
+        QVERIFY(program.dialogs.warnings.empty());
+        QVERIFY(program.ResultLines().contains(ExampleReport.at(26))); // the point estimate
     }
 
     void altLettersPressTheButtons() {

@@ -174,6 +174,27 @@ def find_named(application, name, roles):
     return None
 
 
+def check_window(application, title_start):
+    """The window whose title begins so is announced as a window (role frame, its title as its
+    name), and no panel or frame inside it is left without a name."""
+    def shown_window():
+        for i in range(application.childCount):
+            child = application.getChildAtIndex(i)
+            if (child is not None and child.getRoleName() == "frame"
+                    and child.name.startswith(title_start)
+                    and child.getState().contains(pyatspi.STATE_SHOWING)):
+                return child
+        return None
+
+    window = wait_for("a window of role frame named %r..." % title_start, shown_window)
+    unnamed = [node.getRoleName() for node in descendants(window)
+               if node is not window and node.getRoleName() in ("frame", "panel")
+               and not node.name]
+    if unnamed:
+        fail("unnamed containers in %r: %s" % (window.name, ", ".join(unnamed)))
+    print("window announced: frame %r" % window.name)
+
+
 def text_of(node):
     text = node.queryText()
     return text.getText(0, text.characterCount)
@@ -232,6 +253,8 @@ def main():
 
         application = wait_for("gapscore in the accessibility tree", started)
 
+        check_window(application, "GAPSCORE.EXE: ")
+
         text_roles = {"text", "entry", "editbar"}
         fields = []
         for caption, _ in CAPTIONS_AND_VALUES:
@@ -274,6 +297,7 @@ def main():
             print("\n".join(lines))
             fail("the report does not hold the worked example's lines")
         print("the worked example's %d lines match, from line %d" % (len(expected), starts[0] + 1))
+        check_window(application, "Results viewer: GAPSCORE.EXE: ")
         saved = [os.path.join(root, name)
                  for root, _, names in os.walk(os.environ["XDG_DATA_HOME"])
                  for name in names if name == "gapscore.txt"]
