@@ -11,4 +11,10 @@ self.onmessage = async (event) => {
                               [fields.join('\x1f'), notes, memoHasLines ? 1 : 0]);
     self.postMessage({ id, result: JSON.parse(answer) });
 };
-corePromise.then(() => self.postMessage({ ready: true }));
+// One report at start-up, thrown away: the engine compiles the hot code for speed then,
+// rather than during the user's first Compute.
+corePromise.then((core) => {
+    core.ccall('gapscore_compute', 'string', ['string', 'string', 'number'],
+               [['100', '15', '100', '15', '0.6', '30', '80', '104'].join('\x1f'), '', 0]);
+    self.postMessage({ ready: true });
+});
