@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ExtendedMath.h"
-
 #ifdef GAPSCORE_HAVE_QUADMATH
+// Declared before the templates: a call with a __float128 argument finds its overloads by
+// ordinary lookup only (a fundamental type brings no namespace for argument-dependent lookup).
 #include <quadmath.h>
 __extension__ typedef __float128 Quad;
 namespace extended_math {
@@ -29,6 +29,8 @@ inline Quad Sine(Quad x) {
 }
 } // namespace extended_math
 #endif
+
+#include "ExtendedMath.h"
 
 namespace em = extended_math;
 
@@ -94,8 +96,11 @@ TEST(ExtendedMathX87, AgreesWithGlibcLongDouble) {
         {"expm1", em::Expm1<T>, [](T x) { return expm1l(x); }, Expm1Ranges, 2e-18},
         {"log", em::Log<T>, [](T x) { return logl(x); }, LogRanges, 2e-18},
         {"log1p", em::Log1p<T>, [](T x) { return log1pl(x); }, Log1pRanges, 2e-18},
-        {"pow", [](T x) { return em::Pow<T>(x, T(2.5)); }, [](T x) { return powl(x, 2.5L); },
-         {{0.01L, 100}}, 2e-18},
+        {"pow",
+         [](T x) { return em::Pow<T>(x, T(2.5)); },
+         [](T x) { return powl(x, 2.5L); },
+         {{0.01L, 100}},
+         2e-18},
         {"lgamma", em::LogGamma<T>, [](T x) { return lgammal(x); }, LgammaRanges, 2e-17},
         {"erfc", em::Erfc<T>, [](T x) { return erfcl(x); }, ErfcRanges, 2e-17},
         {"erf", em::Erf<T>, [](T x) { return erfl(x); }, ErfRanges, 2e-18},
@@ -125,7 +130,8 @@ TEST(ExtendedMathX87, EndsAndSpecialValues) {
     EXPECT_EQ(em::Erfc<T>(-200), 2);
     EXPECT_TRUE(std::isnan(em::Exp<T>(std::nanl(""))));
     // Below ½ by the reflection formula: lgamma(-2.5) = log(8√π/15).
-    EXPECT_NEAR(static_cast<double>(em::LogGamma<T>(-2.5L)), static_cast<double>(lgammal(-2.5L)), 1e-15);
+    EXPECT_NEAR(static_cast<double>(em::LogGamma<T>(-2.5L)), static_cast<double>(lgammal(-2.5L)),
+                1e-15);
 }
 
 #ifdef GAPSCORE_HAVE_QUADMATH
@@ -137,8 +143,11 @@ TEST(ExtendedMathBinary128, AgreesWithLibquadmath) {
         {"expm1", em::Expm1<T>, [](T x) { return expm1q(x); }, Expm1Ranges, 1e-32},
         {"log", em::Log<T>, [](T x) { return logq(x); }, LogRanges, 1e-32},
         {"log1p", em::Log1p<T>, [](T x) { return log1pq(x); }, Log1pRanges, 1e-32},
-        {"pow", [](T x) { return em::Pow<T>(x, T(2.5)); }, [](T x) { return powq(x, 2.5Q); },
-         {{0.01L, 100}}, 1e-32},
+        {"pow",
+         [](T x) { return em::Pow<T>(x, T(2.5)); },
+         [](T x) { return powq(x, T(2.5)); },
+         {{0.01L, 100}},
+         1e-32},
         {"lgamma", em::LogGamma<T>, [](T x) { return lgammaq(x); }, LgammaRanges, 1e-31},
         {"erfc", em::Erfc<T>, [](T x) { return erfcq(x); }, ErfcRanges, 1e-31},
         {"erf", em::Erf<T>, [](T x) { return erfq(x); }, ErfRanges, 1e-32},
