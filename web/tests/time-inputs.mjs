@@ -1,11 +1,10 @@
 // Times the page's core on given inputs in Node: the thread's CPU time (steady on a busy
 // machine) and the wall time of one report each.
 //   node time-inputs.mjs PATH/gapscore-core.js "T1 ... T8" ...
-import { createRequire } from 'node:module';
 import { performance } from 'node:perf_hooks';
+import { loadCore } from './load-core.mjs';
 
-const require = createRequire(import.meta.url);
-const core = await require(process.argv[2])();
+const core = await loadCore(process.argv[2]);
 const report = core.cwrap('gapscore_command_line_report', 'string', ['string']);
 for (const input of process.argv.slice(3)) {
     const cpu = process.cpuUsage();
