@@ -57,6 +57,9 @@ async function worker() {
         const started = performance.now();
         const web = JSON.parse(commandLineReport(fields.join('\x1f')));
         timings.push({ ms: performance.now() - started, fields });
+        // A running count, so that a long check stopped early still says how far it agreed.
+        if (timings.length % 500 === 0)
+            console.log(`  ... ${timings.length} checked, ${differences} differ`);
         if (web.status !== native.status || web.out !== native.out || web.err !== native.err) {
             differences++;
             if (differences <= 10) {
