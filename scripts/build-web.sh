@@ -11,6 +11,9 @@ OUT="${1:-$ROOT/build-web}"
 mkdir -p "$OUT/obj"
 OUT="$(cd "$OUT" && pwd)"
 
+# The module is linked as gapscore-core.js and gapscore-core.wasm; the page carries the .wasm
+# inlined as base64 and hands its bytes to the loader, which then fetches nothing.
+
 # Emscripten fills its system-library cache on the first build. Its default place
 # (/usr/share/emscripten/cache) is writable only by root; anyone else gets one in the build folder.
 if [ -z "${EM_CACHE:-}" ]; then
@@ -49,7 +52,7 @@ CXXFLAGS=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -Wpedantic -Wshadow -We
           -I"$ROOT/src")
 EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_read_normative","_gapscore_texts","_gapscore_binary128_error"]'
 LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
-         -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
+         -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
          -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS="$EXPORTS"
          -sEXPORTED_RUNTIME_METHODS='["ccall","cwrap","UTF8ToString"]')
 
@@ -76,5 +79,6 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 nice em++ "${LDFLAGS[@]}" "${objects[@]}" -o "$OUT/gapscore-core.js"
 
 # The page: the template with the module and the page's scripts put in place.
-python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore.html"
+python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore-core.wasm" \
+    "$OUT/gapscore.html"
 echo "gapscore: built $OUT/gapscore.html"

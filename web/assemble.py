@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Puts the page together: web/gapscore.html with its style sheet, the WebAssembly module
-(emscripten's single-file output, the module inside as base64) and the page's scripts inlined,
-so that one file works opened from disk, a USB stick or any static web host.
+"""Puts the page together: web/gapscore.html with its style sheet, the WebAssembly module's
+loader, the module itself (base64) and the page's scripts inlined, so that one file works
+opened from disk, a USB stick or any static web host.
 
-    assemble.py WEB_FOLDER CORE_JS OUTPUT_HTML"""
+    assemble.py WEB_FOLDER CORE_JS CORE_WASM OUTPUT_HTML"""
+import base64
 import sys
 from pathlib import Path
 
@@ -14,11 +15,13 @@ def inline_script(text):
 
 
 def main():
-    web, core, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    web, core, wasm, output = (Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3]),
+                               Path(sys.argv[4]))
     page = (web / 'gapscore.html').read_text(encoding='utf-8')
     parts = {
         '/*@STYLE@*/': (web / 'page.css').read_text(encoding='utf-8'),
         '/*@CORE@*/': inline_script(core.read_text(encoding='utf-8')),
+        '/*@WASM@*/': base64.b64encode(wasm.read_bytes()).decode('ascii'),
         '/*@WORKER@*/': inline_script((web / 'worker.js').read_text(encoding='utf-8')),
         '/*@PAGE@*/': inline_script((web / 'page.js').read_text(encoding='utf-8')),
     }

@@ -31,7 +31,10 @@
         're-run for use with additional individuals.  If you want to enter new normative data ' +
         'then click on "Clear Data".';
 
-    const core = await createGapscoreCore();
+    // The module's bytes, inlined as base64: given to the loader, which then fetches nothing.
+    const wasmBinary = Uint8Array.from(atob($('coreWasm').textContent.trim()),
+                                       (ch) => ch.charCodeAt(0));
+    const core = await createGapscoreCore({ wasmBinary });
     const call = (name, types, args) => JSON.parse(core.ccall(name, 'string', types, args));
     const callText = (name, types, args) => core.ccall(name, 'string', types, args);
 
@@ -152,6 +155,7 @@
     let nextId = 1;
     function startWorker() {
         worker = new Worker(workerUrl);
+        worker.postMessage({ wasmBinary });
         worker.onmessage = (event) => {
             if (event.data.ready || !pending || event.data.id !== pending.id) return;
             const { resolve } = pending;

@@ -131,7 +131,15 @@ Extended StepByStep(Extended df, Extended target, Extended p, NoncentralitySearc
 // crosses p below the target (by more than the jitter), so the reference's quantile lies below
 // the target; if it is below -10 J_x, above. Otherwise the real quantile decides.
 
+#if LDBL_MANT_DIG == 64
 constexpr Extended UnitRoundoff = 5.421010862427522170e-20L; // 2^-64
+#else
+// The rounding term scales with the arithmetic's unit roundoff: 2^-113 for binary128 (the
+// WebAssembly build), whose exp and log are of that precision too (web/core/ExtendedMath.h).
+// The other terms are the stopping tolerances of the series and searches, the same in any
+// arithmetic.
+constexpr Extended UnitRoundoff = std::numeric_limits<Extended>::epsilon() / 2;
+#endif
 constexpr Extended QuantileStopJitter = 1e-11L * 0.4L;
 constexpr Extended SeriesCutOffJitter = 2 * 2.5e-12L;
 constexpr Extended FractionJitter = 2 * 5e-12L;
@@ -147,6 +155,20 @@ constexpr Extended OneCdfSafety = 10;
 // (The quadrature's own error is below 1e-15; the module's Cdf differs from it by up to some
 // 1e-7 at λ = 5e8, by far less at smaller λ: measured at n = 38, c = -26182.)
 constexpr Extended QuadratureDifference = 1e-5L;
+// Whether a margin is wide enough for the allowed exception. Natively only a margin wider than
+// the reference's last bracket, where a real quantile costs seconds. In the WebAssembly build
+// (binary128 in software, a real quantile some ten times slower) any margin: a probe inside it
+// decided by side still leaves the value inside [lo - margin - tolerance, hi + margin +
+// tolerance], as the reference's value is, and the exception applies only where the printed
+// text is the same at both ends of that window.
+inline bool MarginAllowsException(Extended margin) {
+#if LDBL_MANT_DIG == 64
+    return margin > NoncentralityTolerance;
+#else
+    return margin > 0;
+#endif
+}
+
 // Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
 // on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
 constexpr int QuadratureHalfPoints = 48;
@@ -615,7 +637,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
         if (exceptionAllowed < 0) {
             exceptionAllowed = 0;
             if (printed && bracket.hasLo && bracket.hasHi && !bracket.loClear && !bracket.hiClear &&
-                bracket.margin > NoncentralityTolerance) {
+                MarginAllowsException(bracket.margin)) {
                 FlagsKeeper flags;
                 const Extended below = bracket.lo.delta - bracket.margin - NoncentralityTolerance;
                 const Extended above = bracket.hi.delta + bracket.margin + NoncentralityTolerance;

@@ -43,21 +43,39 @@ long double erfl(long double x) {
 // where |expected| < 1) of function `which` (0 exp, 1 expm1, 2 log, 3 log1p, 4 pow, 5 lgamma,
 // 6 erfc, 7 erf) at x (and y for pow), all three given as decimal texts.
 __attribute__((used, visibility("default"))) double
-gapscore_binary128_error(int which, const char* xText, const char* yText, const char* expectedText) {
+gapscore_binary128_error(int which, const char* xText, const char* yText,
+                         const char* expectedText) {
     const long double x = std::strtold(xText, nullptr);
     const long double y = std::strtold(yText, nullptr);
     const long double expected = std::strtold(expectedText, nullptr);
     long double got = 0;
     switch (which) {
-    case 0: got = expl(x); break;
-    case 1: got = expm1l(x); break;
-    case 2: got = logl(x); break;
-    case 3: got = log1pl(x); break;
-    case 4: got = powl(x, y); break;
-    case 5: got = lgammal(x); break;
-    case 6: got = erfcl(x); break;
-    case 7: got = erfl(x); break;
-    default: return -1;
+    case 0:
+        got = expl(x);
+        break;
+    case 1:
+        got = expm1l(x);
+        break;
+    case 2:
+        got = logl(x);
+        break;
+    case 3:
+        got = log1pl(x);
+        break;
+    case 4:
+        got = powl(x, y);
+        break;
+    case 5:
+        got = lgammal(x);
+        break;
+    case 6:
+        got = erfcl(x);
+        break;
+    case 7:
+        got = erfl(x);
+        break;
+    default:
+        return -1;
     }
     if (got == expected)
         return 0;

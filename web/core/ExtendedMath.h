@@ -45,9 +45,15 @@ template <class T> T Constant(double a, double b, double c) {
     return T(a) + (T(b) + T(c));
 }
 
-template <class T> T Ln2Part1() { return T(0x1.62e42ff000000p-1); }
-template <class T> T Ln2Part2() { return T(-0x1.718432a200000p-35); }
-template <class T> T Ln2Part3() { return T(0x1.3c7673007e5edp-69); }
+template <class T> T Ln2Part1() {
+    return T(0x1.62e42ff000000p-1);
+}
+template <class T> T Ln2Part2() {
+    return T(-0x1.718432a200000p-35);
+}
+template <class T> T Ln2Part3() {
+    return T(0x1.3c7673007e5edp-69);
+}
 template <class T> T Pi() {
     return Constant<T>(0x1.921fb54400000p+1, 0x1.0b4611a600000p-33, 0x1.3198a2e037073p-68);
 }
@@ -135,7 +141,8 @@ template <class T> T TwiceAtanh(T s) {
         power *= s2;
         const T term = power / T(n);
         sum += term;
-        if (std::fabs(static_cast<double>(term)) <= SeriesTolerance * std::fabs(static_cast<double>(sum)))
+        if (std::fabs(static_cast<double>(term)) <=
+            SeriesTolerance * std::fabs(static_cast<double>(sum)))
             break;
     }
     return T(2) * sum;
@@ -171,7 +178,7 @@ template <class T> T Log1p(T x) {
 
 template <class T> bool IsWhole(T x) {
     return std::fabs(static_cast<double>(x)) < 0x1p52 ? T(std::trunc(static_cast<double>(x))) == x
-                                                        : true;
+                                                      : true;
 }
 
 template <class T> T Pow(T x, T y) {
@@ -216,13 +223,25 @@ constexpr double StirlingFrom = 24;
 
 template <class T> T LogGammaStirling(T z) {
     // B_2k / (2k (2k − 1)) for k = 1 … 16, each as an exact numerator over an exact denominator.
-    static const double Numerators[] = {1,         -1,         1,          -1,
-                                        1,         -691,       1,          -3617,
-                                        43867,     -174611,    77683,      -236364091,
-                                        657931,    -3392780147, 1723168255201, -7709321041217};
-    static const double Denominators[] = {12,      360,      1260,     1680,   1188,   360360,
-                                          156,     122400,   244188,   125400, 5796,   1506960,
-                                          300,     93960,    2492028,  505920};
+    static const double Numerators[] = {1,
+                                        -1,
+                                        1,
+                                        -1,
+                                        1,
+                                        -691,
+                                        1,
+                                        -3617,
+                                        43867,
+                                        -174611,
+                                        77683,
+                                        -236364091,
+                                        657931,
+                                        -3392780147,
+                                        1723168255201,
+                                        -7709321041217};
+    static const double Denominators[] = {12,  360,    1260,    1680,   1188, 360360,
+                                          156, 122400, 244188,  125400, 5796, 1506960,
+                                          300, 93960,  2492028, 505920};
     const T inverse = T(1) / z;
     const T inverse2 = inverse * inverse;
     T power = inverse;

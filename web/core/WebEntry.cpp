@@ -39,11 +39,21 @@ std::string JsonString(const std::string& text) {
     for (const char ch : text) {
         const auto code = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (code < 0x20) {
                 char escape[8];
@@ -117,9 +127,9 @@ extern "C" {
 // The worksheet's texts: {"title": the program title, "captions": the eight field captions}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
     EnsureTexts();
-    return Give("{\"title\":" + JsonString(ProgramTitle) + ",\"captions\":" +
-                JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) +
-                "}");
+    return Give(
+        "{\"title\":" + JsonString(ProgramTitle) + ",\"captions\":" +
+        JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) + "}");
 }
 
 // The keystroke filter for one character code (0..255): {"accepted", "beep", "warnings"}.
@@ -142,8 +152,7 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_check_fields(const char* packedFields)
     EnsureTexts();
     PageDialogs dialogs;
     const FieldCheckOutcome outcome = ReadAndCheckFields(FieldsOf(packedFields), dialogs);
-    return Give("{\"field\":" + std::to_string(outcome.firstBadField) + "," + dialogs.Json() +
-                "}");
+    return Give("{\"field\":" + std::to_string(outcome.firstBadField) + "," + dialogs.Json() + "}");
 }
 
 // One Compute: checks, analysis and the report's lines. notes: the notes' lines separated by
@@ -163,8 +172,8 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_compute(const char* packedFields, cons
             std::vector<std::string> notesLines;
             if (*notes != '\0')
                 notesLines = Split(notes, '\n');
-            lines = BuildReportLines(memoHasLines != 0, "User's Notes:", notesLines, fields,
-                                     results);
+            lines =
+                BuildReportLines(memoHasLines != 0, "User's Notes:", notesLines, fields, results);
         } catch (const AnalysisError& error) {
             dialogs.Error(error.what());
         } catch (const std::exception& error) {

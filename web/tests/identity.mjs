@@ -6,11 +6,10 @@
 //                     [--jobs J] [--show-slowest K]
 // Exits 1 on the first ten differences (all printed), 0 when every input agrees.
 import { spawn } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { performance } from 'node:perf_hooks';
 import { randomCorpus } from './corpus.mjs';
+import { loadCore } from './load-core.mjs';
 
-const require = createRequire(import.meta.url);
 
 function option(name, fallback) {
     const i = process.argv.indexOf(`--${name}`);
@@ -43,7 +42,7 @@ function runNative(fields) {
     });
 }
 
-const core = await require(corePath)();
+const core = await loadCore(corePath);
 const commandLineReport = core.cwrap('gapscore_command_line_report', 'string', ['string']);
 
 const corpus = randomCorpus(count, seed);
@@ -58,6 +57,9 @@ async function worker() {
         const started = performance.now();
         const web = JSON.parse(commandLineReport(fields.join('\x1f')));
         timings.push({ ms: performance.now() - started, fields });
+        // A running count, so that a long check stopped early still says how far it agreed.
+        if (timings.length % 500 === 0)
+            console.log(`  ... ${timings.length} checked, ${differences} differ`);
         if (web.status !== native.status || web.out !== native.out || web.err !== native.err) {
             differences++;
             if (differences <= 10) {

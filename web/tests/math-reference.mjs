@@ -4,12 +4,11 @@
 // analysis asks for.
 //   node math-reference.mjs PATH/gapscore-core.js
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { loadCore } from './load-core.mjs';
 
-const require = createRequire(import.meta.url);
 const Tolerance = 1e-30;
 
-const core = await require(process.argv[2])();
+const core = await loadCore(process.argv[2]);
 const error = core.cwrap('gapscore_binary128_error', 'number',
                          ['number', 'string', 'string', 'string']);
 const rows = JSON.parse(readFileSync(new URL('./math-reference.json', import.meta.url), 'utf8'));

@@ -164,6 +164,32 @@ test('a refused keystroke and a refused field: the message, then the focus', asy
     await context.close();
 });
 
+test('a long Compute shows the busy indicator and can be cancelled; the page stays responsive', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    // The largest sample size, and scores 1/15 SD apart (so the limits can be found): the
+    // t test's series alone then takes a billion steps.
+    const fields = ['100', '15', '100', '15', '0.6', '2147483647', '100', '101'];
+    for (const [k, text] of fields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#busy:not([hidden])');
+    assert.equal(await page.isDisabled('#cmdCompute'), true);
+    // The page answers while the worker computes: typing into the notes works.
+    await page.fill('#memoComments', 'still responsive');
+    await page.click('#cmdCancel');
+    await page.waitForSelector('#busy', { state: 'hidden' });
+    assert.equal(await page.isHidden('#frmTemplateResults'), true);
+    assert.equal(await page.isDisabled('#cmdCompute'), false);
+    // A fresh worker computes the next report.
+    for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    await page.fill('#memoComments', '');
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const memo = await page.inputValue('#memoResults');
+    assert.ok(memo.includes(' 95% upper confidence limits on the percentage = 11.479%\n'));
+    await context.close();
+});
+
 test('the normative values survive a reload; Clear Data forgets them', async () => {
     const context = await browser.newContext();
     const page = await openPage(context);
@@ -259,6 +285,11 @@ test('no request leaves the page, and its policy refuses any', async () => {
     const page = await context.newPage();
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
+    // The page itself never trips its own policy (the module's bytes are handed over, not fetched).
+    const violations = [];
+    page.on('console', (message) => {
+        if (message.text().includes('Content Security Policy')) violations.push(message.text());
+    });
     await page.goto(pageUrl);
     await page.waitForSelector('html[data-ready="true"]');
     await typeWorkedExample(page);
@@ -267,6 +298,7 @@ test('no request leaves the page, and its policy refuses any', async () => {
     const outside = requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:') &&
                                              !url.startsWith('data:'));
     assert.deepEqual(outside, []);
+    assert.deepEqual(violations, []);
     const refused = await page.evaluate(async () => {
         try {
             await fetch('https://example.org/');
