@@ -77,7 +77,7 @@ long double Target(const ReferenceRow& row) {
 // spread: beyond this |c| it needs millions of terms at few degrees of freedom (and gives up),
 // and at |c| = 1968 with 9 degrees of freedom its delta came out 1.7e-6 relative off.
 // Rows beyond it are not yet covered (see RowsBeyondTheReportsBoundGetLimits).
-constexpr long double LargestCoveredTarget = 1000;
+constexpr long double LargestCoveredTarget = 1e12;
 
 } // namespace
 
@@ -179,7 +179,7 @@ TEST(BatchReference, OneTailedProbabilityHasNoFloorAndIsNeverNegative) {
 
 // A discrepancy beyond the report's bound (|delta| > 32768) gets its limits in the batch. Not yet:
 // the chi-mixture sum does not end there at few degrees of freedom (LargestCoveredTarget).
-TEST(BatchReference, DISABLED_RowsBeyondTheReportsBoundGetLimits) {
+TEST(BatchReference, RowsBeyondTheReportsBoundGetLimits) {
     int beyond = 0;
     for (const auto& row : ReferenceRows()) {
         if (Target(row) <= 32768)
