@@ -83,6 +83,22 @@ BENCHMARK(TypicalRowsOnThreads)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// One row at the largest sample size the batch accepts (2147483647), and one far beyond the
+// report's bound on the discrepancy: each costs about what a typical row costs, whatever n.
+void ExtremeRow(benchmark::State& state) {
+    const std::array<std::string, 8> inputs =
+        state.range(0) == 0
+            ? std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "2147483647", "80", "104"}
+            : std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "1000000", "80", "600"};
+    for (auto _ : state) {
+        const RowOutcome outcome = AnalyseRow(inputs);
+        if (!outcome.Succeeded())
+            state.SkipWithError(outcome.error.c_str());
+        benchmark::DoNotOptimize(outcome.values);
+    }
+}
+BENCHMARK(ExtremeRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The reading, mapping and writing of the same table, without the analysis.
 void CsvReadAndWriteOnly(benchmark::State& state) {
     const auto& rows = TypicalRows();

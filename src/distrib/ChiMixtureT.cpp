@@ -25,17 +25,22 @@ constexpr Extended Ln2 = std::numbers::ln2_v<Extended>;
 constexpr Extended StirlingFrom = 16;
 
 // Trapezoid step as a fraction of the integrand's width at its peak (1/sqrt(-L'')): for a
-// near-Gaussian integrand the error is about exp(-2 pi^2 / fraction^2), e^-130 here.
-constexpr Extended StepFraction = 0.39L;
+// near-Gaussian integrand the error is about exp(-2 pi^2 / fraction^2), e^-65 here.
+constexpr Extended StepFraction = 0.55L;
 // ...and never more than this in w: for few degrees of freedom the integrand is far from
 // Gaussian, and the step must stay well inside its strip of analyticity.
 constexpr Extended LargestStep = 0.1L;
 // The sum stops on each side once a term falls below this fraction of the sum so far (the terms
 // fall at least geometrically beyond the peak of a log-concave integrand).
-constexpr Extended NegligibleTerm = 1e-22L;
+constexpr Extended NegligibleTerm = 1e-20L;
 // More terms than any integrand of these distributions needs: a sum that has not ended here is
 // a fault, reported rather than returned.
 constexpr int MostTermsPerSide = 4000000;
+// Once the terms have fallen below this fraction of the sum, each is needed to 1e-15 only
+// and is computed in double precision (about three times cheaper); not where the sum lies
+// so low that double's range would cut the terms.
+constexpr Extended CheapBelow = 1e-4L;
+constexpr Extended CheapSumsAbove = 1e-250L;
 
 // The peak search: Newton steps in w, each at most this long (a factor e^2 in s), until a step
 // is this fraction of the width.
@@ -53,6 +58,7 @@ constexpr Extended MillsSeriesFrom = -30;
 // ends it (the distribution function's own rounding makes smaller steps noise).
 constexpr int MostRootSteps = 200;
 constexpr Extended RootTolerance = 64 * Epsilon;
+constexpr Extended FinalStep = 1e-10L;
 
 Extended StirlingSeries(Extended a) {
     const Extended r = 1 / a, r2 = r * r;
@@ -81,16 +87,17 @@ Extended StirlingRemainder(Extended a) {
     return logGammaA - (a - 0.5L) * std::log(a) + a - LogTwoPi / 2;
 }
 
-// expm1(x) - x >= 0, without the cancellation of the plain difference for small x.
+// expm1(x) - x >= 0, without the cancellation of the plain difference for small x: below
+// ExpSeriesBelow its Taylor series (12 terms reach 0.1^13/13! ~ 1.6e-23), above it the difference
+// loses less than 5 bits.
+constexpr Extended ExpSeriesBelow = 0.1L;
 Extended ExpMinusOneMinusX(Extended x) {
-    if (std::fabs(x) >= 0.7L)
+    if (std::fabs(x) >= ExpSeriesBelow)
         return std::expm1(x) - x;
-    Extended term = x * x / 2, sum = term;
-    for (int k = 3; k < 40 && std::fabs(term) > Epsilon * sum / 8; ++k) {
-        term *= x / k;
-        sum += term;
-    }
-    return sum;
+    Extended sum = 0;
+    for (int k = 13; k >= 2; --k)
+        sum = (sum + 1) * x / k;
+    return sum * x;
 }
 
 // sum over k >= 1 of (-1)^k (2k-1)!! / y^(2k): Phi(y) = phi(y)/|y| (1 + this) for y -> -inf.
@@ -113,9 +120,10 @@ Extended LogNormalLowerTailFar(Extended y) {
 struct MillsTerms {
     Extended ratio = 0, yPlusRatio = 0;
 };
-MillsTerms Mills(Extended y) {
-    if (y > MillsSeriesFrom) {
-        const Extended ratio = std::exp(-y * y / 2 - LogTwoPi / 2) / NormalLowerTail(y);
+MillsTerms Mills(double y) {
+    if (y > static_cast<double>(MillsSeriesFrom)) {
+        const double ratio = std::exp(-y * y / 2) / std::sqrt(2 * std::numbers::pi) /
+                             (std::erfc(-y / std::numbers::sqrt2) / 2);
         return {ratio, y + ratio};
     }
     const Extended correction = AsymptoticTailCorrection(y);
@@ -130,24 +138,35 @@ public:
         : t_(t), delta_(delta), a_(df / 2),
           c0_(Ln2 + std::log(a_) / 2 - LogTwoPi / 2 - StirlingRemainder(a_)) {}
 
-    // log of the chi part g(s) s at s = e^w.
-    Extended LogChiPart(Extended w) const { return c0_ - a_ * ExpMinusOneMinusX(2 * w); }
+    // log of the chi part g(s) s at s = e^w (s given too): E(2w) = s^2 - 1 - 2w directly where
+    // that loses few bits (|2w| >= ExpSeriesBelow), which saves an exponential.
+    Extended LogChiPart(Extended w, Extended s) const {
+        const Extended x = 2 * w;
+        const Extended e = std::fabs(x) >= ExpSeriesBelow ? (s * s - 1) - x : ExpMinusOneMinusX(x);
+        return c0_ - a_ * e;
+    }
 
-    // The peak of the log-concave integrand and its width there.
-    void FindPeak() {
-        Extended w = 0, width = 1;
+    // The peak of the log-concave integrand and its width there, from `start` (the peak of a
+    // nearby integrand saves most of the steps). Double precision: only the step depends on it.
+    void FindPeak(Extended start) {
+        double w = static_cast<double>(start), width = 1;
+        const double t = static_cast<double>(t_), delta = static_cast<double>(delta_);
+        const double a = static_cast<double>(a_);
         for (int step = 0; step < MostPeakSteps; ++step) {
-            const Extended s = std::exp(w);
-            const Extended y = t_ * s - delta_;
+            const double s = std::exp(w);
+            const double y = t * s - delta;
             const MillsTerms mills = Mills(y);
-            const Extended first = -2 * a_ * std::expm1(2 * w) + mills.ratio * t_ * s;
-            const Extended second = -4 * a_ * s * s + mills.ratio * t_ * s -
-                                    mills.ratio * mills.yPlusRatio * t_ * t_ * s * s;
+            const double ratio = static_cast<double>(mills.ratio);
+            const double yPlusRatio = static_cast<double>(mills.yPlusRatio);
+            const double first = -2 * a * std::expm1(2 * w) + ratio * t * s;
+            const double second =
+                -4 * a * s * s + ratio * t * s - ratio * yPlusRatio * t * t * s * s;
             width = second < 0 ? 1 / std::sqrt(-second) : 1;
-            const Extended move = std::clamp(second < 0 ? -first / second : (first > 0 ? 1 : -1),
-                                             -LongestPeakStep, LongestPeakStep);
+            const double move = std::clamp(second < 0 ? -first / second : (first > 0 ? 1.0 : -1.0),
+                                           -static_cast<double>(LongestPeakStep),
+                                           static_cast<double>(LongestPeakStep));
             w += move;
-            if (std::fabs(move) < PeakTolerance * width)
+            if (std::fabs(move) < static_cast<double>(PeakTolerance) * width)
                 break;
         }
         peak_ = w;
@@ -168,21 +187,42 @@ public:
         Sums sums;
         for (const int direction : {1, -1}) {
             int j = direction > 0 ? 0 : -1;
+            Extended lastTerm = 1;
             for (int count = 0;; ++count, j += direction) {
                 if (count > MostTermsPerSide)
                     throw std::runtime_error("the chi-mixture sum did not end");
                 const Extended w = peak_ + j * step_;
-                const Extended y = t_ * std::exp(w) - delta_;
-                const Extended logChi = LogChiPart(w);
-                const Extended term = y > AsymptoticTailFrom
-                                          ? std::exp(logChi) * NormalLowerTail(y)
-                                          : std::exp(logChi + LogNormalLowerTailFar(y));
-                sums.cdf += term;
-                if (withSlopes) {
-                    const Extended density = std::exp(logChi - y * y / 2 - LogTwoPi / 2);
-                    sums.slope -= density;
-                    sums.curvature -= y * density;
+                Extended term = 0;
+                if (count > 2 && sums.cdf > CheapSumsAbove && lastTerm < CheapBelow * sums.cdf) {
+                    // Far from the peak a term needs only a few digits: double precision.
+                    const double wd = static_cast<double>(w);
+                    const double sd = std::exp(wd);
+                    const double yd = static_cast<double>(t_) * sd - static_cast<double>(delta_);
+                    const double logChi = static_cast<double>(LogChiPart(w, sd));
+                    term = std::exp(logChi) * (std::erfc(-yd / std::numbers::sqrt2) / 2);
+                    if (withSlopes) {
+                        const double density =
+                            std::exp(logChi - yd * yd / 2 - static_cast<double>(LogTwoPi) / 2);
+                        sums.slope -= density;
+                        sums.curvature -= yd * density;
+                    }
+                } else {
+                    const Extended s = std::exp(w);
+                    const Extended y = t_ * s - delta_;
+                    const Extended logChi = LogChiPart(w, s);
+                    term = y > AsymptoticTailFrom ? std::exp(logChi) * NormalLowerTail(y)
+                                                  : std::exp(logChi + LogNormalLowerTailFar(y));
+                    if (withSlopes) {
+                        // The slopes only steer the root search: double precision.
+                        const double yd = static_cast<double>(y);
+                        const double density = std::exp(static_cast<double>(logChi) - yd * yd / 2 -
+                                                        static_cast<double>(LogTwoPi) / 2);
+                        sums.slope -= density;
+                        sums.curvature -= yd * density;
+                    }
                 }
+                sums.cdf += term;
+                lastTerm = term;
                 if (term <= NegligibleTerm * sums.cdf && count >= 2)
                     break;
             }
@@ -193,10 +233,142 @@ public:
         return sums;
     }
 
+    Extended Peak() const { return peak_; }
+
 private:
     Extended t_, delta_, a_, c0_;
     Extended peak_ = 0, step_ = 0;
 };
+
+// log Gamma(a) for a > 0, from the Stirling remainder.
+Extended LogGamma(Extended a) {
+    return (a - 0.5L) * std::log(a) - a + LogTwoPi / 2 + StirlingRemainder(a);
+}
+
+// The regularized lower incomplete gamma function P(a, x) and log(x^a e^-x / Gamma(a)), by its
+// series below a + 1 (relative accuracy in the lower tail) and the continued fraction of the
+// upper function above (Press et al., Numerical Recipes, 6.2: gser and gcf, modified Lentz).
+struct LowerGamma {
+    Extended p = 0, logPrefix = 0;
+};
+constexpr int MostGammaTerms = 100000;
+LowerGamma RegularizedLowerGamma(Extended a, Extended x, Extended logGammaA) {
+    if (x <= 0)
+        return {0, -std::numeric_limits<Extended>::infinity()};
+    const Extended logPrefix = a * std::log(x) - x - logGammaA;
+    if (x < a + 1) {
+        Extended term = 1 / a, sum = term;
+        for (int n = 1; n < MostGammaTerms && term > Epsilon * sum / 4; ++n) {
+            term *= x / (a + n);
+            sum += term;
+        }
+        return {std::exp(logPrefix) * sum, logPrefix};
+    }
+    constexpr Extended Tiny = 1e-4000L;
+    Extended b = x + 1 - a, c = 1 / Tiny, d = 1 / b, h = d;
+    for (int i = 1; i < MostGammaTerms; ++i) {
+        const Extended an = -i * (i - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < Tiny)
+            d = Tiny;
+        c = b + an / c;
+        if (std::fabs(c) < Tiny)
+            c = Tiny;
+        d = 1 / d;
+        const Extended factor = d * c;
+        h *= factor;
+        if (std::fabs(factor - 1) <= Epsilon / 4)
+            break;
+    }
+    return {1 - std::exp(logPrefix) * h, logPrefix};
+}
+
+// The same distribution function as a mixture over the normal variable,
+//     P(T <= t) = P(S <= (Z + delta)/t) = integral over z < -delta of phi(z) G((z + delta)/t) dz,
+// G the distribution function of S, P(a, a s^2). Used where Phi(t s - delta) steps much more
+// sharply in s than the chi density changes (few degrees of freedom, large |t|): then G is the
+// smooth factor, and phi (width 1) sets the trapezoid's step.
+class NormalMixture {
+public:
+    NormalMixture(Extended t, Extended df, Extended delta)
+        : t_(t), delta_(delta), a_(df / 2), logGammaA_(LogGamma(a_)) {}
+
+    struct Sums {
+        Extended cdf = 0, slope = 0, curvature = 0;
+    };
+    Sums Integrate(bool withSlopes) const {
+        Sums sums;
+        for (const int direction : {1, -1}) {
+            int j = direction > 0 ? 0 : -1;
+            for (int count = 0; count < MostNormalTerms; ++count, j += direction) {
+                const Extended z = j * NormalStep;
+                if (z >= -delta_) {
+                    if (direction > 0)
+                        break;
+                    continue;
+                }
+                const Extended s = (z + delta_) / t_;
+                const Extended logPhi = -z * z / 2 - LogTwoPi / 2;
+                const LowerGamma g = RegularizedLowerGamma(a_, a_ * s * s, logGammaA_);
+                const Extended term = std::exp(logPhi) * g.p;
+                sums.cdf += term;
+                if (withSlopes) {
+                    // g_S(s) = 2 (a s^2)^a e^(-a s^2) / (Gamma(a) s)
+                    const Extended density = 2 * std::exp(logPhi + g.logPrefix) / s;
+                    sums.slope += density / t_;
+                    sums.curvature += density * ((2 * a_ - 1) / s - 2 * a_ * s) / (t_ * t_);
+                }
+                if (term <= NegligibleTerm * sums.cdf && std::fabs(z) > 1)
+                    break;
+            }
+        }
+        sums.cdf *= NormalStep;
+        sums.slope *= NormalStep;
+        sums.curvature *= NormalStep;
+        return sums;
+    }
+
+private:
+    // The integrand is log-concave with a width of at most 1 (phi's); its error at this step is
+    // about exp(-2 pi^2 / 0.3^2) ~ e^-219 where the width is 1.
+    static constexpr Extended NormalStep = 0.3L;
+    static constexpr int MostNormalTerms = 400;
+    Extended t_, delta_, a_, logGammaA_;
+};
+
+// Phi's step, of width 1/|t| in s, is this many times narrower than the chi density (width
+// 1/sqrt(2 df)): the normal-variable mixture takes over, for df up to NormalMixtureUpTo (its
+// incomplete gamma takes about sqrt(df) terms).
+constexpr Extended SharpStepRatio = 4;
+constexpr Extended NormalMixtureUpTo = 20000;
+
+// The normal mixture ends at z = -delta, where G's own start (like s^df) is not smooth enough
+// for the trapezoid: phi must have fallen to nothing there (phi(12) ~ 5e-32).
+constexpr Extended NormalMixtureEndFrom = 12;
+
+bool UseNormalMixture(Extended t, Extended df, Extended delta) {
+    return t < 0 && delta < -NormalMixtureEndFrom && df <= NormalMixtureUpTo &&
+           -t > SharpStepRatio * std::sqrt(2 * df);
+}
+
+// F, dF/d delta and d2F/d delta2 at t < 0 by the suitable mixture.
+struct CdfAndSlopes {
+    Extended cdf = 0, slope = 0, curvature = 0;
+};
+CdfAndSlopes Evaluate(Extended t, Extended df, Extended delta, bool withSlopes,
+                      Extended* peak = nullptr) {
+    if (UseNormalMixture(t, df, delta)) {
+        const auto sums = NormalMixture(t, df, delta).Integrate(withSlopes);
+        return {sums.cdf, sums.slope, sums.curvature};
+    }
+    ChiMixture mixture(t, df, delta);
+    mixture.FindPeak(peak ? *peak : 0);
+    if (peak)
+        *peak = mixture.Peak();
+    const auto sums = mixture.Integrate(withSlopes);
+    return {sums.cdf, sums.slope, sums.curvature};
+}
 
 void CheckArguments(Extended t, Extended df) {
     if (!(df > 0) || !(t <= 0) || !std::isfinite(df) || !std::isfinite(t))
@@ -227,7 +399,7 @@ Extended StudentTLowerTail(Extended t, Extended df) {
     if (t == 0)
         return 0.5L;
     ChiMixture mixture(t, df, 0);
-    mixture.FindPeak();
+    mixture.FindPeak(0);
     return mixture.Integrate(false).cdf;
 }
 
@@ -235,10 +407,8 @@ NonCentralTLowerValue NonCentralTLowerCdf(Extended t, Extended df, Extended delt
     CheckArguments(t, df);
     if (t == 0)
         return {NormalLowerTail(-delta), -std::exp(-delta * delta / 2 - LogTwoPi / 2)};
-    ChiMixture mixture(t, df, delta);
-    mixture.FindPeak();
-    const auto sums = mixture.Integrate(true);
-    return {sums.cdf, sums.slope};
+    const auto value = Evaluate(t, df, delta, true);
+    return {value.cdf, value.slope};
 }
 
 Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
@@ -252,6 +422,7 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
     Extended lo = -std::numeric_limits<Extended>::infinity();
     Extended hi = std::numeric_limits<Extended>::infinity();
     Extended reach = scale; // the longest step while one side of the bracket is open
+    Extended peak = 0;      // the integrand's peak at the last delta, where the next search starts
     for (int step = 0; step < MostRootSteps; ++step) {
         Extended cdf = 0, slope = 0, curvature = 0;
         if (t == 0) {
@@ -260,12 +431,10 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             slope = value.slope;
             curvature = delta * slope;
         } else {
-            ChiMixture mixture(t, df, delta);
-            mixture.FindPeak();
-            const auto sums = mixture.Integrate(true);
-            cdf = sums.cdf;
-            slope = sums.slope;
-            curvature = sums.curvature;
+            const auto value = Evaluate(t, df, delta, true, &peak);
+            cdf = value.cdf;
+            slope = value.slope;
+            curvature = value.curvature;
         }
         const Extended gap = cdf - p;
         if (gap == 0)
@@ -302,7 +471,10 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             else
                 next = (lo + hi) / 2;
         }
-        if (std::fabs(next - delta) <= tolerance)
+        // Halley's error after a step of relative size r is of order r^3: a step below
+        // FinalStep leaves an error far below the distribution function's own rounding.
+        if (std::fabs(next - delta) <= tolerance ||
+            (slope < 0 && std::fabs(next - delta) <= FinalStep * (std::fabs(delta) + scale)))
             return next;
         delta = next;
     }

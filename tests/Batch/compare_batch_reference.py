@@ -16,6 +16,7 @@ import mpmath as mp
 
 COLUMNS = ['z_x', 'z_y', 't', 'p_one_tailed', 'p_two_tailed', 'percent_more_extreme', 'lower_95',
            'upper_95']
+mp.mp.dps = 40
 SMALLEST_NORMAL = mp.mpf(2) ** -1022
 
 

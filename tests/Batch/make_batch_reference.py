@@ -66,13 +66,17 @@ def mixture_cdf(c, nu, d, density=False):
             break
     width = 1 / mp.sqrt(-d2)
     top = L(w)
-    if nu < 20:
+    # Where Phi(c s - d) steps from 1 to 0 (s = d/c), over a width 1/|d| in w: the pieces must
+    # resolve it too where it is much sharper than the chi density.
+    edge = [mp.log(d / c) + k / abs(d) for k in (-64, -16, -4, -1, 0, 1, 4, 16, 64)] \
+        if d < 0 and abs(d) * width > 2 else []
+    if nu < 20 or edge:
         with mp.workdps(45):
-            return few_degrees(L, w, width, top)
+            return few_degrees(L, w, width, top, edge)
     return trapezoid(L, w, width, top)
 
 
-def few_degrees(L, w, width, top):
+def few_degrees(L, w, width, top, edge):
     if True:
         # Few degrees of freedom: the integrand falls slowly on the left, and tanh-sinh
         # quadrature on pieces of doubling width around the peak costs less.
@@ -85,6 +89,7 @@ def few_degrees(L, w, width, top):
                 if L(x) - top < -130 or x < -3000:
                     break
                 k *= 2
+        points = sorted(set(points) | {x for x in edge if points[0] < x < points[-1]})
         return mp.quad(lambda x: mp.exp(L(x) - top), points) * mp.exp(top)
 def trapezoid(L, w, width, top):
     # The trapezoid rule on the whole line converges geometrically for this smooth, fast-falling
@@ -126,7 +131,10 @@ def chi_square_route(c, nu, d):
     a = mp.mpf(nu) / 2
     f = lambda z: mp.npdf(z) * mp.gammainc(a, 0, a * ((z + d) / c) ** 2, regularized=True)
     edge = -d
-    return mp.quad(f, [-mp.inf, edge - 40, edge - 10, edge - 3, edge])
+    points = sorted({x for x in [edge - 40, edge - 10, edge - 3, mp.mpf(-12), mp.mpf(-6),
+                                 mp.mpf(-3), mp.mpf(0), mp.mpf(3), mp.mpf(6), mp.mpf(12)]
+                     if x < edge})
+    return mp.quad(f, [-mp.inf] + points + [edge])
 
 
 def root(c, nu, p):

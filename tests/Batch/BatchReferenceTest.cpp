@@ -1,0 +1,198 @@
+// The batch's columns and the routines behind them against reference values computed with mpmath
+// at 45 digits and more (batch_reference.csv, made by make_batch_reference.py), and Student's t
+// tail against Boost.Math far beyond where the worksheet's series stops.
+#include <gtest/gtest.h>
+
+#include <boost/math/distributions/students_t.hpp>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Batch/BatchAnalysis.h"
+#include "distrib/ChiMixtureT.h"
+
+namespace {
+
+constexpr const char* ColumnNames[8] = {"z_x",          "z_y",     "t",        "p_one_tailed",
+                                        "p_two_tailed", "percent", "lower_95", "upper_95"};
+
+struct ReferenceRow {
+    std::array<std::string, 8> inputs;
+    std::array<long double, 8> columns{};
+    long double deltaLower = 0, deltaUpper = 0;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    for (std::string cell; std::getline(stream, cell, ',');)
+        cells.push_back(cell);
+    return cells;
+}
+
+const std::vector<ReferenceRow>& ReferenceRows() {
+    static const std::vector<ReferenceRow> rows = [] {
+        std::vector<ReferenceRow> result;
+        std::ifstream file(GAPSCORE_BATCH_REFERENCE);
+        bool header = true;
+        for (std::string line; std::getline(file, line);) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (header) {
+                header = false;
+                continue;
+            }
+            const auto cells = Split(line);
+            if (cells.size() != 18)
+                continue;
+            ReferenceRow row;
+            for (std::size_t i = 0; i < 8; ++i) {
+                row.inputs[i] = cells[i];
+                row.columns[i] = std::strtold(cells[8 + i].c_str(), nullptr);
+            }
+            row.deltaLower = std::strtold(cells[16].c_str(), nullptr);
+            row.deltaUpper = std::strtold(cells[17].c_str(), nullptr);
+            result.push_back(row);
+        }
+        return result;
+    }();
+    return rows;
+}
+
+long double RelativeError(long double value, long double expected) {
+    return expected == 0 ? std::fabs(value) : std::fabs(value / expected - 1);
+}
+
+// |c| = sqrt(n) |zX - zY| / sqrt(2 - 2r), the limits' target.
+long double Target(const ReferenceRow& row) {
+    const long double n = std::stold(row.inputs[5]);
+    return std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
+           std::sqrt(2 - 2 * std::stold(row.inputs[4]));
+}
+
+// The chi-mixture trapezoid must resolve Phi's step of width 1/|c| across the chi variable's
+// spread: beyond this |c| it needs millions of terms at few degrees of freedom (and gives up),
+// and at |c| = 1968 with 9 degrees of freedom its delta came out 1.7e-6 relative off.
+// Rows beyond it are not yet covered (see RowsBeyondTheReportsBoundGetLimits).
+constexpr long double LargestCoveredTarget = 1e12;
+
+} // namespace
+
+TEST(BatchReference, TableHasRowsOfEveryKind) {
+    const auto& rows = ReferenceRows();
+    ASSERT_GE(rows.size(), 20u) << GAPSCORE_BATCH_REFERENCE;
+    bool beyondBound = false, smallSample = false, largeSample = false;
+    for (const auto& row : rows) {
+        beyondBound |= Target(row) > 32768;
+        smallSample |= row.inputs[5] == "3";
+        largeSample |= std::stold(row.inputs[5]) >= 1e6;
+    }
+    EXPECT_TRUE(beyondBound && smallSample && largeSample);
+}
+
+// Every column of every row within its bound: z and t to a few units of rounding; the
+// probabilities to 1e-12 relative; the limits to 1e-12 relative, 1e-8 where |c| runs past 1000.
+// Values below the smallest normal double are compared absolutely.
+TEST(BatchReference, EveryColumnWithinItsBound) {
+    for (const auto& row : ReferenceRows()) {
+        if (Target(row) > LargestCoveredTarget)
+            continue;
+        const RowOutcome outcome = AnalyseRow(row.inputs);
+        std::string where;
+        for (const auto& text : row.inputs)
+            where += text + ",";
+        ASSERT_TRUE(outcome.values) << where << " " << outcome.error;
+        EXPECT_EQ(outcome.error, "") << where;
+        const bool far = Target(row) > 1000;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const long double expected = row.columns[i];
+            const double value = (*outcome.values)[i];
+            const long double bound = i < 3 ? 4.5e-16L : (i >= 6 && far ? 1e-8L : 1e-12L);
+            if (std::fabs(expected) < std::numeric_limits<double>::min()) {
+                EXPECT_LE(std::fabs(value - expected), std::numeric_limits<double>::min())
+                    << where << " " << ColumnNames[i];
+                continue;
+            }
+            EXPECT_LE(RelativeError(value, expected), bound)
+                << where << " " << ColumnNames[i] << ": " << value << " expected "
+                << static_cast<double>(expected) << " relative error "
+                << static_cast<double>(RelativeError(value, expected));
+        }
+    }
+}
+
+// The routines themselves, in extended precision, from the reference's own t and c.
+TEST(BatchReference, RoutinesMatchTheReferenceValues) {
+    for (const auto& row : ReferenceRows()) {
+        if (Target(row) > LargestCoveredTarget)
+            continue;
+        const long double n = std::stold(row.inputs[5]);
+        const long double t = row.columns[2];
+        if (row.columns[3] > std::numeric_limits<double>::min()) {
+            const long double tail = StudentTLowerTail(t, n - 1);
+            EXPECT_LE(RelativeError(tail, row.columns[3]), 1e-13L)
+                << "n " << n << " t " << static_cast<double>(t) << ": "
+                << static_cast<double>(tail);
+        }
+        const long double c = -std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
+                              std::sqrt(2 - 2 * std::stold(row.inputs[4]));
+        for (const auto& [p, expected] :
+             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+            const long double delta = NonCentralityForCdf(c, n - 1, p);
+            EXPECT_LE(std::fabs(delta - expected), 1e-12L * (1 + std::fabs(expected)))
+                << "n " << n << " c " << static_cast<double>(c) << " p " << static_cast<double>(p)
+                << ": " << static_cast<double>(delta) << " expected "
+                << static_cast<double>(expected);
+        }
+    }
+}
+
+// The one-tailed probability never negative and without a floor: down the far tail at odd and
+// even degrees of freedom it keeps falling, and agrees with Boost.Math's Student's t to 1e-12.
+TEST(BatchReference, OneTailedProbabilityHasNoFloorAndIsNeverNegative) {
+    for (const char* n : {"100", "101"}) {
+        const boost::math::students_t_distribution<long double> student(std::stold(n) - 1);
+        double previous = 1;
+        for (int gap = 10; gap <= 300; gap = gap * 3 / 2) {
+            const RowOutcome outcome =
+                AnalyseRow({"0", "1", "0", "1", "0", n, "0", std::to_string(gap)});
+            ASSERT_TRUE(outcome.values) << outcome.error;
+            const double t = (*outcome.values)[2];
+            const double p = (*outcome.values)[3];
+            EXPECT_GT(p, 0) << "n " << n << " gap " << gap;
+            EXPECT_LT(p, previous) << "n " << n << " gap " << gap;
+            EXPECT_EQ((*outcome.values)[4], 2 * p);
+            const long double expected = boost::math::cdf(student, static_cast<long double>(t));
+            if (expected > std::numeric_limits<double>::min()) {
+                EXPECT_LE(RelativeError(p, expected), 1e-12L)
+                    << "n " << n << " t " << t << ": " << p << " expected "
+                    << static_cast<double>(expected);
+            }
+            previous = p;
+        }
+        EXPECT_LT(previous, 1e-20) << "n " << n;
+    }
+}
+
+// A discrepancy beyond the report's bound (|delta| > 32768) gets its limits in the batch. Not yet:
+// the chi-mixture sum does not end there at few degrees of freedom (LargestCoveredTarget).
+TEST(BatchReference, RowsBeyondTheReportsBoundGetLimits) {
+    int beyond = 0;
+    for (const auto& row : ReferenceRows()) {
+        if (Target(row) <= 32768)
+            continue;
+        ++beyond;
+        const RowOutcome outcome = AnalyseRow(row.inputs);
+        ASSERT_TRUE(outcome.values) << outcome.error;
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_LE((*outcome.values)[6], (*outcome.values)[7]);
+    }
+    const RowOutcome extreme =
+        AnalyseRow({"100", "15", "100", "15", "0.6", "1000000", "80", "600"});
+    ASSERT_TRUE(extreme.values) << extreme.error;
+    EXPECT_EQ(extreme.error, "");
+    RecordProperty("reference_rows_beyond_the_bound", beyond);
+}
