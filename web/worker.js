@@ -4,15 +4,17 @@
 /* global createGapscoreCore */
 // The page sends the module's bytes first; every later message is one Compute.
 let corePromise = null;
+const WarmUpReports = 6;
 
 self.onmessage = async (event) => {
     if (event.data.wasmBinary) {
         corePromise = createGapscoreCore({ wasmBinary: event.data.wasmBinary });
-        // One report at start-up, thrown away: the engine compiles the hot code for speed
-        // then, rather than during the user's first Compute.
+        // A few reports at start-up, thrown away: the engine compiles the hot code for speed
+        // then (after several runs), rather than during the user's first Compute.
         const core = await corePromise;
-        core.ccall('gapscore_compute', 'string', ['string', 'string', 'number'],
-                   [['100', '15', '100', '15', '0.6', '30', '80', '104'].join('\x1f'), '', 0]);
+        for (let run = 0; run < WarmUpReports; ++run)
+            core.ccall('gapscore_compute', 'string', ['string', 'string', 'number'],
+                       [['100', '15', '100', '15', '0.6', '30', '80', '104'].join('\x1f'), '', 0]);
         self.postMessage({ ready: true });
         return;
     }

@@ -29,6 +29,8 @@ await page.waitForSelector('html[data-ready="true"]');
 console.log(`interactive after ${(await page.evaluate(() => window.gapscoreReadyMs)).toFixed(0)} ms ` +
             `from the start of navigation (${Date.now() - started} ms as Playwright sees it)`);
 if (outFolder) await page.screenshot({ path: path.join(outFolder, 'desktop-empty.png'), fullPage: true });
+// A user needs seconds to type eight fields; the worker's start-up (and warm-up) is over by then.
+await page.waitForTimeout(1500);
 
 for (const fields of inputs) {
     const times = [];
