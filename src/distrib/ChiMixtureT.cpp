@@ -264,7 +264,7 @@ LowerGamma RegularizedLowerGamma(Extended a, Extended x, Extended logGammaA) {
         }
         return {std::exp(logPrefix) * sum, logPrefix};
     }
-    constexpr Extended Tiny = 1e-4000L;
+    constexpr Extended Tiny = std::numeric_limits<Extended>::min() / Epsilon; // Lentz's guard
     Extended b = x + 1 - a, c = 1 / Tiny, d = 1 / b, h = d;
     for (int i = 1; i < MostGammaTerms; ++i) {
         const Extended an = -i * (i - a);
@@ -429,7 +429,7 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             const auto value = NonCentralTLowerCdf(t, df, delta);
             cdf = value.cdf;
             slope = value.slope;
-            curvature = delta * slope;
+            curvature = -delta * slope; // F = Phi(-delta): F'' = delta phi(delta)
         } else {
             const auto value = Evaluate(t, df, delta, true, &peak);
             cdf = value.cdf;

@@ -73,12 +73,6 @@ long double Target(const ReferenceRow& row) {
            std::sqrt(2 - 2 * std::stold(row.inputs[4]));
 }
 
-// The chi-mixture trapezoid must resolve Phi's step of width 1/|c| across the chi variable's
-// spread: beyond this |c| it needs millions of terms at few degrees of freedom (and gives up),
-// and at |c| = 1968 with 9 degrees of freedom its delta came out 1.7e-6 relative off.
-// Rows beyond it are not yet covered (see RowsBeyondTheReportsBoundGetLimits).
-constexpr long double LargestCoveredTarget = 1e12;
-
 } // namespace
 
 TEST(BatchReference, TableHasRowsOfEveryKind) {
@@ -98,8 +92,6 @@ TEST(BatchReference, TableHasRowsOfEveryKind) {
 // Values below the smallest normal double are compared absolutely.
 TEST(BatchReference, EveryColumnWithinItsBound) {
     for (const auto& row : ReferenceRows()) {
-        if (Target(row) > LargestCoveredTarget)
-            continue;
         const RowOutcome outcome = AnalyseRow(row.inputs);
         std::string where;
         for (const auto& text : row.inputs)
@@ -127,8 +119,6 @@ TEST(BatchReference, EveryColumnWithinItsBound) {
 // The routines themselves, in extended precision, from the reference's own t and c.
 TEST(BatchReference, RoutinesMatchTheReferenceValues) {
     for (const auto& row : ReferenceRows()) {
-        if (Target(row) > LargestCoveredTarget)
-            continue;
         const long double n = std::stold(row.inputs[5]);
         const long double t = row.columns[2];
         if (row.columns[3] > std::numeric_limits<double>::min()) {
@@ -177,8 +167,7 @@ TEST(BatchReference, OneTailedProbabilityHasNoFloorAndIsNeverNegative) {
     }
 }
 
-// A discrepancy beyond the report's bound (|delta| > 32768) gets its limits in the batch. Not yet:
-// the chi-mixture sum does not end there at few degrees of freedom (LargestCoveredTarget).
+// A discrepancy beyond the report's bound (|delta| > 32768) gets its limits in the batch.
 TEST(BatchReference, RowsBeyondTheReportsBoundGetLimits) {
     int beyond = 0;
     for (const auto& row : ReferenceRows()) {

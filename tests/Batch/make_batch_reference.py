@@ -13,16 +13,19 @@ everything is computed exactly to 45 digits:
                    and F(c; nu, d_up) = 0.025 for the non-central t distribution function F.
 F is integrated over the chi variable: with T = (Z + d)/S, S = sqrt(V/nu), V chi-square(nu),
     F(c; nu, d) = integral over s > 0 of Phi(c s - d) g(s) ds,
-g the density of S. The integrand is written in w = log s, its peak found by ternary search on
-its (concave) logarithm, and the line cut at the peak and at steps of its width until the
-integrand has fallen by e^-120; each piece is integrated by tanh-sinh quadrature. The roots d are
-found by the secant method to 1e-35 relative. A second route checks F at every root where it is
-affordable (nu <= 1e5): F = integral over z < -d of phi(z) P(S <= (z + d)/c) dz, the chi-square
-probability by mpmath's regularized incomplete gamma function; the largest disagreement is
-written in the table's header. p_one_tailed is checked in the same way against the first route
-at d = 0.
+g the density of S. The integrand is written in w = log s and its peak found by Newton's method.
+With nu >= 20 and a smooth integrand: the trapezoid rule on the whole line, its step halved until
+the sum no longer changes at 42 digits (60-digit arithmetic). With nu < 20, or where Phi's step
+(width 1/|d| in w) is much sharper than the chi density: tanh-sinh quadrature on pieces of
+doubling width around the peak and around Phi's step. The roots d: Newton's method from a normal
+approximation, to 1e-40 relative (regula falsi where Newton strays). A second route checks F at
+both roots on every eighth row where nu <= 1e5 (the run stops if they disagree by more than
+1e-40): F = integral over z < -d of phi(z) P(S <= (z + d)/c) dz, with mpmath's regularized
+incomplete gamma function. p_one_tailed comes from mpmath's betainc (the chi mixture at d = 0
+where its series does not converge) and is checked against the chi mixture at d = 0.
 
-Run with Debian's python3-mpmath (a few minutes):
+Run with Debian's python3-mpmath (on two cores, about half a minute a row; rows are written
+as they are done):
     python3 make_batch_reference.py > batch_reference.csv
 """
 import multiprocessing
@@ -248,7 +251,11 @@ def one_row(numbered):
         t = -D / (mp.sqrt(mp.mpf(n + 1) / n) * k)
         c = -mp.sqrt(n) * D / k
         xb = mp.mpf(nu) / (nu + t * t)
-        p1 = mp.betainc(mp.mpf(nu) / 2, mp.mpf(1) / 2, 0, xb, regularized=True) / 2
+        try:
+            p1 = mp.betainc(mp.mpf(nu) / 2, mp.mpf(1) / 2, 0, xb, regularized=True) / 2
+        except mp.libmp.libhyper.NoConvergence:
+            # mpmath's hypergeometric series gives up for some large nu: the chi mixture instead
+            p1 = mixture_cdf(t, nu, 0)
         if nu <= 100000 and p1 > mp.mpf('1e-300'):
             other = mixture_cdf(t, nu, 0)
             worst_check = max(worst_check, abs(other / p1 - 1))
