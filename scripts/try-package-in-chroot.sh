@@ -74,7 +74,11 @@ deb="/tmp/$(basename "$package")"
 in_root() { chroot "$target" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"; }
 # The manual page reader a desktop system has; it is part of the state before the install.
+# Up to date first, as an installed system is kept: otherwise the install may upgrade a base
+# package that a dependency needs newer (libpcre2-8-0 for Qt's libpcre2-16-0), which the
+# removal rightly leaves, and the before/after comparison of versions would show it.
 in_root apt-get update -q
+in_root apt-get upgrade -y -q
 in_root apt-get install -y -q --no-install-recommends man-db
 in_root dpkg-query -W -f='${binary:Package} ${Version}\n' >"$target/tmp/before.txt"
 echo "$(wc -l <"$target/tmp/before.txt") packages installed before"
