@@ -17,13 +17,11 @@
 
 namespace {
 
-constexpr std::int64_t LargestSampleSize = std::numeric_limits<std::int32_t>::max();
 constexpr Extended LowerLimitProbability = 0.975L;
 constexpr Extended UpperLimitProbability = 0.025L;
 
 [[noreturn]] void Refuse(const std::string& detail) {
-    throw AnalysisError("The confidence limits cannot be computed for these values: " + detail +
-                        ".");
+    RefuseAnalysis(detail);
 }
 
 // The field's text read correctly rounded: blanks are skipped as the worksheet skips them.
@@ -87,14 +85,7 @@ AnalysisInputs CorrectlyRoundedInputs(const std::array<std::string, 8>& texts,
 }
 
 std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
-    if (inputs.sampleSize < 3)
-        Refuse("the sample size must be a whole number greater than 2");
-    if (inputs.sampleSize > LargestSampleSize)
-        Refuse("the sample size is larger than " + std::to_string(LargestSampleSize));
-    for (const double value : {inputs.meanX, inputs.sdX, inputs.meanY, inputs.sdY,
-                               inputs.correlation, inputs.scoreX, inputs.scoreY})
-        if (!std::isfinite(value))
-            Refuse("a value lies beyond the floating-point range");
+    RefuseUnusableInputs(inputs);
 
     const Extended n = static_cast<Extended>(inputs.sampleSize);
     const Exact aX = Difference(inputs.scoreX, inputs.meanX);

@@ -85,15 +85,9 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
 
     // The client area keeps its designed size and layout; the window shows it through a
     // scroll area that has scroll bars only where the screen is too small for the window.
-    client = new QWidget;
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientSize);
-    client->setAutoFillBackground(true);
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls only
-    scrollArea->setWidget(client);
+    const ScrolledClient scrolled = MakeScrolledClient(this, ClientSize);
+    scrollArea = scrolled.scrollArea;
+    client = scrolled.client;
     setCentralWidget(scrollArea);
 
     Panel1 = MakePanel(client, "Panel1", Panel1Rect, QFrame::Raised);

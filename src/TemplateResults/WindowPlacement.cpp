@@ -130,3 +130,16 @@ void KeepOnScreen::FocusChanged(QWidget* now) {
         std::min(rect.bottom() + 1 - centre.y(), contents_->viewport()->height() / 2);
     contents_->ensureVisible(centre.x(), centre.y(), xMargin, yMargin);
 }
+
+ScrolledClient MakeScrolledClient(QWidget* window, QSize clientSize) {
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(clientSize);
+    client->setAutoFillBackground(true);
+    auto* scrollArea = new QScrollArea(window);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setFocusPolicy(Qt::NoFocus);
+    scrollArea->setWidget(client);
+    return {scrollArea, client};
+}

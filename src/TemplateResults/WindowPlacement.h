@@ -23,6 +23,15 @@ struct WindowFit {
 WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available,
                     int scrollBar);
 
+// The client area of a window, of its designed fixed size, in a frameless scroll area that
+// `window` owns and that never takes the focus itself (Tab goes round the controls only). The
+// caller puts the scroll area in its window; the controls go on the returned client area.
+struct ScrolledClient {
+    QScrollArea* scrollArea;
+    QWidget* client;
+};
+ScrolledClient MakeScrolledClient(QWidget* window, QSize clientSize);
+
 // Holds a top-level window to its screen. When the window is first shown it is sized by
 // FitWindow and centred; later showings keep the user's place, unless that place has come to
 // lie outside the screen. Under X11 the size of the frame that the window manager adds is

@@ -43,7 +43,7 @@ constexpr const char* CannotCompute = "The confidence limits cannot be computed 
 constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 [[noreturn]] void Refuse(const std::string& detail) {
-    throw AnalysisError(std::string(CannotCompute) + ": " + detail + ".");
+    RefuseAnalysis(detail);
 }
 
 [[noreturn]] void RefuseTestStatistics() {
@@ -211,16 +211,23 @@ FieldCheckOutcome ReadAndCheckFields(const WorksheetFields& fields, Dialogs& dia
     return FieldCheckOutcome{inputs, -1};
 }
 
-AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) {
+void RefuseAnalysis(const std::string& detail) {
+    throw AnalysisError(std::string(CannotCompute) + ": " + detail + ".");
+}
+
+void RefuseUnusableInputs(const AnalysisInputs& inputs) {
     if (inputs.sampleSize < 3)
         Refuse("the sample size must be a whole number greater than 2");
     if (inputs.sampleSize > LargestSampleSize)
         Refuse("the sample size is larger than " + std::to_string(LargestSampleSize));
-    // A field of hundreds of digits (only pasting makes one) reads as infinity.
     for (const double value : {inputs.meanX, inputs.sdX, inputs.meanY, inputs.sdY,
                                inputs.correlation, inputs.scoreX, inputs.scoreY})
         if (!std::isfinite(value))
             Refuse("a value lies beyond the floating-point range");
+}
+
+AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) {
+    RefuseUnusableInputs(inputs);
     const auto n = static_cast<std::int32_t>(inputs.sampleSize);
     const Extended en = n;
 

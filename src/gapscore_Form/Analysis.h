@@ -65,6 +65,13 @@ public:
 // these values". Safe to run on several threads at once (each with its own dialogs).
 AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs);
 
+// Throws the AnalysisError "The confidence limits cannot be computed for these values: <detail>."
+[[noreturn]] void RefuseAnalysis(const std::string& detail);
+
+// Refuses what no analysis can carry: a sample size below 3 or beyond 32 bits, or a value
+// beyond the floating-point range (a pasted field of hundreds of digits reads as infinity).
+void RefuseUnusableInputs(const AnalysisInputs& inputs);
+
 // What the report shows of a limit whose non-centrality is delta (the sample size's square
 // root rootN): the percentage's text, the warnings of its integral, or "refused" when the
 // percentage would end in an AnalysisError. Two non-centralities with the same text give the

@@ -245,15 +245,9 @@ void TfrmTemplate::BuildControls() {
 
     // The client area keeps its designed size and layout; the window shows it through a
     // scroll area that has scroll bars only where the screen is too small for the window.
-    client = new QWidget;
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientWidth, ClientHeight);
-    client->setAutoFillBackground(true);
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls only
-    scrollArea->setWidget(client);
+    const ScrolledClient scrolled = MakeScrolledClient(this, QSize(ClientWidth, ClientHeight));
+    scrollArea = scrolled.scrollArea;
+    client = scrolled.client;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollArea);
