@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the browser page: the program's analysis core (the same C++ the desktop program
 # compiles) as WebAssembly, inlined with the page's script into one self-contained file,
 # <clone>/build-web/gapscore.html. Also writes build-web/gapscore-core.js, the module alone,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon (data/icons/io.github.gapscore.Gapscore.svg) into the PNG sizes of
 # the hicolor theme, data/icons/<size>x<size>/. Run after changing the SVG and commit the PNGs,
 # so that building needs no SVG renderer. Needs rsvg-convert (Debian librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package gapscore_<version>_<arch>.deb with Debian's own tools, from the
 # source package in debian/ (debhelper with CMake: Debian's compiler flags, prefix /usr, no
 # tests, dependencies from the shared libraries the program links). The source tree is copied

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what gapscore needs and is missing (Debian 12, apt-get), then configures and
 # builds it in <clone>/build. Sourced by start.sh and test.sh; works from any folder.
 set -euo pipefail

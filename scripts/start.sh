@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets gapscore up (installs what is missing, builds) and starts it. Any arguments are
 # passed to the program (for example --help).
 set -euo pipefail

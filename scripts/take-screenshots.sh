@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots that the AppStream metainfo shows: the worksheet with the worked
 # example typed in, and the results window with its report, from the real program on a private
 # X server (Xvfb, with the twm window manager), driven with xdotool and captured with

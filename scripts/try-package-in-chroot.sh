@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a gapscore Debian package on a clean Debian 12 root, the way a user installs a
 # downloaded package, runs it there (the program, its manual page through man and whatis)
 # and removes it again, leaving the same packages in the same versions as before:

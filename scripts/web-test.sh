@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One step of the browser page's tests, as ctest runs them (web/CMakeLists.txt):
 #   web-test.sh build  OUT          builds OUT/gapscore.html (scripts/build-web.sh)
 #   web-test.sh math   OUT          the binary128 math functions against mpmath's values

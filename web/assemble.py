@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Puts the page together: web/gapscore.html with its style sheet, the WebAssembly module's
 loader, the module itself (base64) and the page's scripts inlined, so that one file works
 opened from disk, a USB stick or any static web host.

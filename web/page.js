@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worksheet page: the eight fields, the notes, Compute in a Web Worker, the results area,
 // and the normative values kept in the browser. The keystroke rules, the field checks, the
 // analysis, the report and the normative data file's text are the desktop program's own C++

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's Compute runs here, off the page's thread, so that the page never freezes and a
 // long computation can be cancelled (the page ends this worker and starts another).
 // The page builds this worker from the inlined module's text and this script.

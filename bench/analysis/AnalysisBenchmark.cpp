@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole Compute (field texts to report lines) and the limit search alone, for samples of
 // 30 to 999999 controls with |zX - zY| = 2 and r = 0.6: FindNoncentrality (the fast search that
 // Compute uses), FindNoncentralityStepByStep (the reference it reproduces) and the peer, the same

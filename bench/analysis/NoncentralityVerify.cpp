@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification of the fast limit search against the step-by-step reference on random cases.
 //
 //   noncentrality_verify CASES SEED [MAX_ABS_C [MIN_ABS_C]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows per second of the batch mode, and its memory. 10,000 typical individuals (n from 10 to
 // 200, r from 0 to 0.9, discrepancies between the two z scores up to 4 SD) through the
 // worksheet's analysis, on one thread and on two. The CSV reading and writing of the same table

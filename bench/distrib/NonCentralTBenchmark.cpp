@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The non-central t Cdf, Density and Quantile at the points that the confidence-limit search
 // meets, side by side with Boost.Math's non-central t (long double) in the same run.
 //

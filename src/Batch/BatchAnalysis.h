@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One batch row: the worksheet's own checks in the same order, with the messages that the
 // worksheet would show in boxes kept as text, then the columns computed accurately.
 #pragma once

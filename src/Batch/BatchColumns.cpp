@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's columns (see the header).
 //
 // The test statistics: zX = (scoreX - meanX)/sdX with the difference kept exact (two-sum in

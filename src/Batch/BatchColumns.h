@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's eight result columns, each accurate to the digits it is written with.
 //
 // The report prints three or four decimals from the worksheet's own procedure; the batch writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gapscore --batch: many individuals against one control sample, from a CSV file to a CSV file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the CSV tables of the batch mode.
 //
 // The reading is done piece by piece, so that a table of any length is read in constant

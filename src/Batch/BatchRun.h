@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the rows of a batch on worker threads, and the output table.
 //
 // The rows are independent. They stream through a window of bounded size: the calling thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From a CSV table to the rows of the batch: the columns found by their header names.
 //
 // Columns: the eight inputs in worksheet order (`mean_x`, `sd_x`, `mean_y`, `sd_y`, `r`, `n`,

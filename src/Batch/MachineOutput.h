@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results for programs rather than people: JSON (one object per row, JSON Lines for a batch)
 // and the batch's CSV row for a single report. The numbers are the batch's own (AnalyseRow),
 // at full precision with "." as the decimal point whatever the locale or the input's format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the batch writes its table when --output names a file: the name is resolved safely and
 // the file replaced whole, as a careful system tool replaces a file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two distribution functions the analysis computes itself: Student's t for whole degrees
 // of freedom, and the standard normal by Simpson's rule over its density.
 //

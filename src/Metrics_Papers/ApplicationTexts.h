@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Application-wide texts, assigned once at start-up before any window exists.
 #pragma once
 

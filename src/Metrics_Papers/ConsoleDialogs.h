@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs for the command line: warnings and errors go to a stream (standard error), each
 // carriage return written as a line break; there is no beep, no question is ever answered Yes
 // and no file is chosen. Needs no display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/Dialogs.h"
 
 std::string WithFullStop(const std::string& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one door through which the program talks to the user in modal boxes.
 //
 // The windows use the Qt implementation (QtDialogs: QMessageBox, QApplication::beep,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and checking the worksheet's field texts when Compute is pressed.
 //
 // Each routine shows its own warning (text beginning "INPUT ERROR") through the dialogs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two keystroke rules of the worksheet's eight input fields.
 #pragma once
 

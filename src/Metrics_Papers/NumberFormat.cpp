@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-notation formatting with halves rounded away from zero.
 //
 // printf and std::to_chars round an exact binary half to even (0.0625 with three decimals gives

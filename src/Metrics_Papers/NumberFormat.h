@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers in messages and reports: fixed notation, halves rounded away from zero, never
 // "-0.000", the decimal separator of the user's locale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the running program file lives (the normative data file is kept beside it).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs shown as real Qt message boxes, the beep, the save-file dialog and the print
 // dialog and preview.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/ReportInputLine.h"
 
 std::string ReportInputLine(const std::string& caption, const std::string& text) {

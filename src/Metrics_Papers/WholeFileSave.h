@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file's content whole or not at all.
 //
 // The new content goes to a temporary file beside the file (beside its target when the name is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing a report: laying its lines out on pages, and sending the pages to the default
 // printer as one job.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TemplateResults/ReportText.h"
 
 QString WithPlainLineEnds(const QString& boxText) {

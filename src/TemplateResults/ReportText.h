@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report as text: its lines, its bytes in a saved file and its font.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: holds the accumulated reports, lets the user read and edit them, saves
 // them as a text file, prints all of them or a selection, clears them, goes back to the
 // worksheet or leaves the program.

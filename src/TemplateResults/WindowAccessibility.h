@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What screen readers are told about the program's windows and the panels in them.
 #pragma once
 

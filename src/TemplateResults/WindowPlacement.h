@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing a fixed-size window on its screen: wholly inside the screen's available area, title
 // bar included, centred there when first shown; where the designed frame is larger than that
 // area, the window is made as large as the area allows and its client area scrolls.

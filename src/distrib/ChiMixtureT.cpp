@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Student's t and the non-central t as mixtures over the chi variable (see the header).
 //
 // In w = log s, with a = nu/2 and S's density g,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Student's t and the non-central t in their lower tail, accurate in relative terms, at any
 // degrees of freedom, as mixtures over the chi variable.
 //

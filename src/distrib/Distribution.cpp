@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distribution framework: argument checks, parameter checking and the base operations.
 #include "distrib/Distribution.h"
 

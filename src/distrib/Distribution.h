@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distribution framework: parameter descriptors, the argument checks and their error type,
 // the floating-point error type, and the class tree whose thirteen virtual operations every
 // distribution answers (density, distribution function, quantile, moments, random variates).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extended real of the distributions module: the x87 80-bit format, 64-bit significand.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating-point fault flags of <cfenv>, also where the platform has none.
 //
 // WebAssembly has no fault flags: its <cfenv> leaves FE_INVALID, FE_DIVBYZERO and FE_OVERFLOW

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floating-point fault flags turned into errors; see FloatingPointGuard.h.
 #include "distrib/FloatingPointGuard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to the distributions module: turning the floating-point status flags into errors.
 //
 // C++ does not trap on floating-point faults, so each operation of the module that can fault runs

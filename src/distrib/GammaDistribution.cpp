@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gamma distribution; see GammaDistribution.h.
 #include "distrib/GammaDistribution.h"
 

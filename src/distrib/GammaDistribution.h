@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gamma distribution with shape alpha and rate lambda: density
 // lambda^alpha x^(alpha - 1) e^(-lambda x) / Gamma(alpha) on 0 to 2147483647 (0 itself left out
 // when alpha < 1).

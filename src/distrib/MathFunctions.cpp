@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Special functions: powers, floor, ln Gamma, incomplete gamma and beta. See MathFunctions.h for
 // the methods and their references.
 #include "distrib/MathFunctions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Special functions beneath the distributions: powers and the floor, the logarithm of the gamma
 // function, and the regularised incomplete gamma and beta functions.
 //

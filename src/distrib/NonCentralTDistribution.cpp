@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The non-central t distribution; see NonCentralTDistribution.h.
 #include "distrib/NonCentralTDistribution.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The non-central t distribution with nu degrees of freedom and non-centrality delta: the
 // distribution of (Z + delta)/sqrt(chi^2_nu / nu), Z standard normal.
 //

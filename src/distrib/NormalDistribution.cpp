@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normal distribution; see NormalDistribution.h.
 #include "distrib/NormalDistribution.h"
 

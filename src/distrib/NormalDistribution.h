@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normal distribution, given by its mean and its variance (not its standard deviation).
 // Distribution function Phi(z) = (1 +- P(1/2, z^2/2))/2 through the incomplete gamma function;
 // random variates by Kinderman and Monahan's ratio of uniforms with quick tests (A. J. Kinderman

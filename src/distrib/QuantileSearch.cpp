@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generic quantile search of every continuous distribution: the x with Cdf(x) = p, found from
 // the object's Cdf, Density, moments and support alone.
 //

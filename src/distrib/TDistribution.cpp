@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Student's t distribution; see TDistribution.h.
 #include "distrib/TDistribution.h"
 

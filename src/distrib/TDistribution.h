@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Student's t distribution with nu degrees of freedom, nu any positive real.
 //
 // Distribution function through the incomplete beta function, 1 - I_w(nu/2, 1/2)/2 with

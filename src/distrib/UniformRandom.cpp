@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L'Ecuyer's combined generator and its seeding; see UniformRandom.h.
 #include "distrib/UniformRandom.h"
 

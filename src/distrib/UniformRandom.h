@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's source of uniform random numbers: L'Ecuyer's combined generator of two
 // multiplicative congruential generators (P. L'Ecuyer, "Efficient and portable combined random
 // number generators", Communications of the ACM 31, 1988), moduli 2147483563 and 2147483399,

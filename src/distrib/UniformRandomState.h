@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to the distributions module and its tests: the state words of UniformRandom. The
 // program itself never sets them; tests do, to replay known sequences.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line modes: they open no window, need no display and never touch the normative
 // data file. Qt's QCommandLineParser reads the options; the texts that follow --report are
 // taken out first, so that a negative value ("-0.5") is never mistaken for an option. Every

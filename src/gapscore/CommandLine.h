@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line modes of gapscore, which open no window and need no display.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input, output and error when the program starts without them (a shell's `<&-`,
 // `>&-`, `2>&-`). A closed descriptor 0, 1 or 2 would be the first number the system hands out
 // for the next file opened, the event descriptor of Qt's application for example, and the

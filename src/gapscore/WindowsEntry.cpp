@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' module's entry, called by the program once it has found no command-line mode.
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "distrib/UniformRandom.h"

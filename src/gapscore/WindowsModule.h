@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows live in a module of their own, loaded only when the program opens them.
 #pragma once
 

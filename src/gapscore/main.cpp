@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gapscore's entry: set-up only. The command line, when asked for, runs without windows;
 // otherwise the windows' module is loaded and the windows start in their fixed order.
 #include <cstdio>

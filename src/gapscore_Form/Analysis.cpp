@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compute without windows: reading and checking the eight fields, the arithmetic of the
 // discrepancy test (a modified t test on the difference of two z scores, with the point
 // estimate of abnormality from Student's t), the confidence limits on that estimate from the

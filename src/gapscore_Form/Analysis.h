@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compute's checks, arithmetic and report, free of windows.
 //
 // The worksheet window, the command line (--report) and the batch mode all run this same

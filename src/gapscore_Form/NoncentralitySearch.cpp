@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The limit search: the reference search step by step, and the same search at the cost of one
 // root search.
 //

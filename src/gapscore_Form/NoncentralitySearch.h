@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search for the non-centrality δ whose p-quantile of the non-central t with df degrees of
 // freedom equals a target: the confidence limits of the report.
 //

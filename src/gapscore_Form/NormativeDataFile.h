@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normative data file: the eight worksheet field texts on one line, each followed by
 // one blank, of which the leading values (the control sample) are read back at start-up.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the normative data file, without the file: what is written for each field, and
 // the reading of the values back into field texts. Plain C++ (the browser page uses it too).
 #pragma once

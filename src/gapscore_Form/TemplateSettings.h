@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings that shape the worksheet template for this program: eight input rows, the
 // first six of which (the control sample) are restored from the data file, and neither the
 // grid of values nor the correlation matrix (those features are not part of this program).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worksheet: the program's main window, where the control sample's figures and the
 // individual's two scores are typed, with the Compute, Clear Data and Exit commands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch mode over the worksheet's own analysis, on real CSV files: the numbers of every
 // analysed row are the report's numbers, every refusal is the worksheet's, and the output does
 // not depend on the number of threads.

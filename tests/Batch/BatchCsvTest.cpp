@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV tables of the batch mode: reading what spreadsheets write, writing what they read.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the batch's --output goes: links (planted, own, looping), the input itself, the owner
 // and mode of a replaced file, named pipes. Real files, links and users: the cases that need
 // root or another user skip where they cannot run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gapscore --batch as a user runs it: the built program, no display, the C locale.
 #include <gtest/gtest.h>
 

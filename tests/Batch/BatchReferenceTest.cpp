@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's columns and the routines behind them against reference values computed with mpmath
 // at 45 digits and more (batch_reference.csv, made by make_batch_reference.py), and Student's t
 // tail against Boost.Math far beyond where the worksheet's series stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows on worker threads, the output table and the batch command, over a stand-in analysis
 // (the real analysis is driven in BatchAnalysisTest).
 #include <gtest/gtest.h>

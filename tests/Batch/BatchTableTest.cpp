@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The columns of the batch table, found by their header names.
 #include <gtest/gtest.h>
 

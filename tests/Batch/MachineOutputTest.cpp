@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON that --format json writes: strings escaped as RFC 8259 asks, unique keys, null for
 // a row without values.
 #include <gtest/gtest.h>

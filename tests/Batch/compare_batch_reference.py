@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a gapscore program's --batch over the inputs of batch_reference.csv and prints, per column,
 the largest and the median relative error against the reference values (rows whose reference
 value lies below the smallest normal double are left out of the relative errors).

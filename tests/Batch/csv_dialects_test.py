@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The batch's CSV dialects, end to end through the built program.
 
 Each dialect (delimiter, decimal mark, byte-order mark, Excel's "sep=" line, a stray quote) is

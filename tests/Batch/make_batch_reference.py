@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes batch_reference.csv: the batch's eight result columns for a few hundred rows, computed
 with mpmath at 45 digits from the rows' own texts.
 
@@ -263,7 +264,13 @@ def one_row(numbered):
         d_up = root(c, nu, mp.mpf('0.025'))
         if nu <= 100000 and c != 0 and checked:
             for d, p in ((d_lo, mp.mpf('0.975')), (d_up, mp.mpf('0.025'))):
-                worst_check = max(worst_check, abs(chi_square_route(c, nu, d) / p - 1))
+                try:
+                    second = chi_square_route(c, nu, d)
+                except mp.libmp.libhyper.NoConvergence:
+                    # mpmath's incomplete gamma series gives up on this row: no second check
+                    print('row without a second check: ' + ','.join(inputs), file=sys.stderr)
+                    continue
+                worst_check = max(worst_check, abs(second / p - 1))
         rn = mp.sqrt(n)
         values = [zx, zy, t, p1, 2 * p1, 100 * p1, 100 * mp.ncdf(d_lo / rn),
                   100 * mp.ncdf(d_up / rn)]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis's own Student t and standard normal distribution functions, against published
 // figures and Boost.Math (an independent implementation, used here only as a reference).
 #include <gtest/gtest.h>

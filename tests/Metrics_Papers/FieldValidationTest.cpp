@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and checking field texts: every outcome and message in one table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worksheet's keystroke rules: which characters pass, and the length limit of six.
 #include <gtest/gtest.h>
 

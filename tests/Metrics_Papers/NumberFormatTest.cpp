@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-notation formatting: halves away from zero, no "-0.000", the chosen decimal separator.
 // The exact decimal values of the doubles below were read off Python's decimal.Decimal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program folder: the ".exe" scan over a path, and the folder of this very test program.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-or-nothing file save, on real files: a symbolic link stays a link, permissions
 // stay, and a file size limit fails the save without killing the process or leaving a
 // half-written file.

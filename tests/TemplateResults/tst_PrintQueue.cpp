@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print All and Print Selection through a real CUPS print queue, end to end.
 //
 // The test starts its own CUPS scheduler (cupsd, as root) with its own configuration and spool

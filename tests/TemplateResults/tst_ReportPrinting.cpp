@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printed reports, rendered into PDF files as a printer would receive them and read back with
 // poppler's pdftotext and pdfinfo: every line in order, on as many pages as needed, in an
 // 8-point fixed-pitch font, wide lines wrapped at the margin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window driven as a user drives it: reports appended, typed into, saved to real
 // files, cleared, left for the worksheet, and the program left. Boxes are recorded.
 #include <QAction>

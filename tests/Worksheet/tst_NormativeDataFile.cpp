@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normative data file on a real disk: its exact bytes, reading back in the general
 // format, the errors, and a save that fails.
 #include <QDir>

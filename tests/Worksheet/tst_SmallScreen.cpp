@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both windows on a screen smaller than their designed frames (the offscreen platform with one
 // 500 x 360 screen and window frames, see small_screen.json): each window lies wholly inside
 // the screen's available area, title bar included, its client area keeps the designed layout,

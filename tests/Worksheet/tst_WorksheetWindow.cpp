@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worksheet window driven as a user drives it: real windows on the offscreen platform,
 // real keystrokes, a real data file in a fresh temporary folder for each test. Only the
 // modal boxes are recorded instead of shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four distributions: reference values (Boost.Math, closed forms), identities, moments,
 // their own edge cases, and regressions.
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floating-point faults become errors that name them; a NaN or an infinity never comes back as a
 // result; the caller's own flags survive every operation; threads do not see each other's faults.
 #include "TestSupport.h"

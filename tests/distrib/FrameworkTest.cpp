@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distribution framework: the small numeric tests, the argument checks and their messages,
 // one contract suite run over every distribution through the base class, and the quantile search.
 #include "TestSupport.h"

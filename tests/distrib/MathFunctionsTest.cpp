@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Special functions against Boost.Math and closed forms; their argument checks and faults.
 #include "TestSupport.h"
 

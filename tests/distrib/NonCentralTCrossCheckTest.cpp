@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The non-central t distribution function, density and quantile against independent
 // implementations over a grid of nu from 2 to 999998, delta from -2000 to 2000 and x across both
 // tails:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uniform random source and the random variates of every distribution.
 #include "TestSupport.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes nct_reference.txt: reference values of the non-central t distribution where Boost.Math's
 documented accuracy (nu and |delta| below 600) does not reach, computed with mpmath at 32 digits.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The worked example typed by an assistive-technology client.
 
 Starts the built program on a private X server (Xvfb) with its own D-Bus session and the

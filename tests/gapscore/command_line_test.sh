@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real gapscore program the way a user does from a shell with no display, and checks
 # its standard output, standard error and exit status byte for byte.
 #   command_line_test.sh PROGRAM EXPECTED_REPORT CASE

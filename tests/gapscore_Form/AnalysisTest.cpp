@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compute without windows, from field texts to report lines: the worked example line for line,
 // equal z scores, the order of the checks, and errors told in words.
 #include <gtest/gtest.h>

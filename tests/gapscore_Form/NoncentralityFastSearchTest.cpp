@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast limit search against the step-by-step reference: the same extended value bit for bit,
 // the same bracket and numbers of probes, the same error with the same message.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The limit search: its brackets, its numbers of quantiles and steps, and its roots against
 // Boost.Math's non-central t (a root of Boost's Cdf at the target, found by TOMS 748).
 #include <gtest/gtest.h>

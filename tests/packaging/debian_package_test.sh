@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as Debian's tools build it (scripts/package.sh: dpkg-buildpackage on the
 # source package in debian/), checked by lintian, which must find no error and no warning,
 # and by its contents: the licence and the changelog where Debian keeps them, the version of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build with `cmake --install` into a folder of its own (DESTDIR, prefix /usr), as
 # a package build does, and checks one aspect of what lands there.
 #   install_test.sh BUILD_DIR EXPECTED_TREE CASE LIBDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes this process unable to write files beyond a size, for as long as the object lives:
 // a real failing write (the system's "File too large"), for whoever runs the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Dialogs for tests: records what would have been shown and answers questions from
 // answers given in advance, so that no modal box blocks a test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecordingDialogs that also answer the print dialog and show the print preview's pages as a
 // PDF file, so that no modal dialog blocks a test (needs Qt PrintSupport).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worked example that the program's documentation gives: a control sample of 30, means
 // 100 and 100, standard deviations 15 and 15, r = 0.6, scores 80 and 104, two lines of notes,
 // and the 30 report lines that one Compute appends to an empty results window.

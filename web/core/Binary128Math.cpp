@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C library's long double exponential, logarithm, power, log-gamma and error functions,
 // replaced for WebAssembly, where long double is IEEE binary128 and the library's own versions
 // only call the double ones (53 bits, double range). Defined here, the linker takes these in

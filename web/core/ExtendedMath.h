@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exponential, logarithm, power, log-gamma and error functions written on the arithmetic of a
 // floating-point type T alone (+, −, ×, ÷ and exact scaling by powers of two), so that they are
 // as precise as T itself.

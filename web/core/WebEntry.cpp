@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The routines the browser page calls: the keystroke rules, the field checks, Compute's
 // analysis and report, and the command line's --report text (for the identity check against
 // the desktop program). Each takes plain texts and answers one JSON text, which stays valid

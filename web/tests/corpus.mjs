@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seeded random corpus of worksheet inputs: eight field texts of at most six characters
 // each, mostly valid, with the worked example, extremes and a share of texts the checks refuse.
 

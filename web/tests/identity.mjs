@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identity check: the page's core (WebAssembly, in Node) must print, for every input of a
 // seeded random corpus, exactly the text, messages and exit status of the desktop program's
 // "--report" (run natively, C locale).

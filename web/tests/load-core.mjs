@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the page's core in Node: gapscore-core.js with its gapscore-core.wasm beside it. The
 // module's bytes are handed over (Node's fetch does not read files).
 import { readFileSync } from 'node:fs';

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes math-reference.json: reference values of exp, expm1, log, log1p, pow, lgamma, erfc
 and erf at 40 significant digits, computed with mpmath at 300 bits. Every argument is a dyadic
 fraction written out exactly, so that it is the same number in every binary format."""

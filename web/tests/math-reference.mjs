@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binary128 math functions of the WebAssembly core against reference values computed with
 // mpmath (math-reference.json, made by make_math_reference.py): every value within 1e-30 of
 // the reference (relative, absolute below 1), far inside the 64-bit precision (5.4e-20) the

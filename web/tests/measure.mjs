@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the page in headless chromium, opened from disk: the time until it is interactive,
 // Compute of the worked example and of given inputs (from the click to the report shown),
 // and takes screenshots at desktop and phone width.

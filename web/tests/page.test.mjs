@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page in Debian's chromium, headless, driven by Playwright: typed with the keyboard as a
 // user types, opened from disk (file://) as a clinician opens it.
 //   GAPSCORE_PAGE=PATH/gapscore.html node --test page.test.mjs

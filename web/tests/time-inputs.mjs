@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the page's core on given inputs in Node: the thread's CPU time (steady on a busy
 // machine) and the wall time of one report each.
 //   node time-inputs.mjs PATH/gapscore-core.js "T1 ... T8" ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser core's exponential, logarithm, power, log-gamma and error functions
 // (web/core/ExtendedMath.h), instantiated natively: with the x87 80-bit long double against
 // glibc's long double functions, and with GCC's __float128 (113 bits, the WebAssembly format)
