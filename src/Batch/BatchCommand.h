@@ -33,9 +33,9 @@ struct BatchOptions {
 // Reads the input (a regular file, or a pipe), streams its rows through `analyse` and writes
 // the output table to outputPath whole or not at all (OutputTarget: through a symbolic link
 // that may be followed, keeping the file's owner and mode; an earlier file is replaced only
-// by a complete table; never the input file itself) or to `out`. Memory stays bounded whatever the number of rows. Problems with the
-// file itself go to `messages` as one line that says which. Returns one of the exit
-// statuses above.
+// by a complete table; never the input file itself) or to `out`. Memory stays bounded whatever the
+// number of rows. Problems with the file itself go to `messages` as one line that says which.
+// Returns one of the exit statuses above.
 int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostream& out,
              std::ostream& messages);
 

@@ -4,9 +4,9 @@
 #include "TestSupport.h"
 
 #include "distrib/GammaDistribution.h"
+#include "distrib/MathFunctions.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/NormalDistribution.h"
-#include "distrib/MathFunctions.h"
 #include "distrib/TDistribution.h"
 
 #include <atomic>
