@@ -174,8 +174,8 @@ public:
     void Show(std::size_t done, std::optional<double> fractionRead) {
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        std::string line =
-            "gapscore --batch: " + std::to_string(done) + (done == 1 ? " row done" : " rows done");
+        std::string line = std::string(MessagePrefix) + std::to_string(done) +
+                           (done == 1 ? " row done" : " rows done");
         if (fractionRead && *fractionRead > 0 && *fractionRead < 1 && elapsed >= 2)
             line +=
                 ", about " + DurationText(elapsed * (1 - *fractionRead) / *fractionRead) + " left";

@@ -8,11 +8,7 @@
 
 #include "Batch/BatchRun.h"
 #include "Batch/MachineOutput.h"
-
-// Exit statuses of the batch mode.
-constexpr int BatchAllRowsSucceeded = 0;
-constexpr int BatchFileUnusable = 2; // the input, the options or the output cannot be used
-constexpr int BatchSomeRowsFailed = 3;
+#include "Metrics_Papers/ExitStatus.h"
 
 // The name that stands for standard input (--batch) and standard output (--output).
 constexpr std::string_view StandardStreamName = "-";

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "Batch/BatchRun.h"
+#include "Metrics_Papers/ExitStatus.h"
 
 // The text as a JSON string, quotes included (UTF-8 kept; quotes, backslashes and control
 // characters escaped).
@@ -38,11 +39,6 @@ enum class OutputFormat { Text, Csv, Json };
 
 // "text", "csv" or "json"; nothing for anything else.
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
-
-// Exit statuses of a single report, as for the report in words.
-constexpr int ReportSucceeded = 0;
-constexpr int ReportAnalysisFailed = 1;
-constexpr int ReportRefused = 2;
 
 // --report T1 ... T8 --format csv|json: the eight field texts through AnalyseRow, written to
 // `out` as a JSON object or as the batch's header line and row (',' and '.'). A refused field

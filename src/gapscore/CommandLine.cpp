@@ -30,17 +30,13 @@
 #include "Batch/BatchCommand.h"
 #include "Batch/MachineOutput.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
+#include "Metrics_Papers/ExitStatus.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "gapscore/ProgramVersion.h"
 #include "gapscore/StandardStreams.h"
 #include "gapscore_Form/Analysis.h"
 
 namespace {
-
-constexpr int ExitSuccess = 0;
-constexpr int ExitAnalysisError = 1;
-constexpr int ExitRefused = 2;      // refused field text, or an unreadable command line
-constexpr int ExitOutputFailed = 2; // standard output cannot be written
 
 const QString ReportOption = QStringLiteral("report");
 constexpr uint MaxBatchThreads = 64;
