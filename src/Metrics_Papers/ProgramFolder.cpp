@@ -26,16 +26,11 @@ std::string ScanProgramFolder(const std::string& programPath) {
     return std::string();
 }
 
-namespace {
-
-// The full path of the running program file; empty when the system will not tell.
 std::string RunningProgramPath() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
 }
-
-} // namespace
 
 std::string GetProgramFolder() {
     const std::string programPath = RunningProgramPath();

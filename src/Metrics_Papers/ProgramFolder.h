@@ -9,6 +9,10 @@
 // or no "\" before it.
 std::string ScanProgramFolder(const std::string& programPath);
 
+// The full path of the running program file itself (not of a link to it); empty when the
+// system will not tell.
+std::string RunningProgramPath();
+
 // The folder of the running program file, without a trailing separator: the scan over its
 // full path, or, where the scan finds no ".exe" (as on Linux), the executable's own folder.
 std::string GetProgramFolder();

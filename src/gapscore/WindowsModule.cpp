@@ -12,17 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "Metrics_Papers/ProgramFolder.h"
 #include "gapscore/WindowsModuleEntry.h"
 
 namespace {
 
 // The folder of the running program itself (not of a link to it, nor the working folder).
 std::string ProgramDirectory() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-        return {};
-    path.resize(static_cast<std::size_t>(length));
+    const std::string path = RunningProgramPath();
     return path.substr(0, path.rfind('/'));
 }
 
