@@ -118,6 +118,11 @@ Extended LogNormalLowerTailFar(Extended y) {
 }
 
 // phi(y)/Phi(y) and y + phi(y)/Phi(y), for the derivatives of log Phi.
+// The distribution function F and (where asked) its first two derivatives in delta.
+struct CdfAndSlopes {
+    Extended cdf = 0, slope = 0, curvature = 0;
+};
+
 struct MillsTerms {
     Extended ratio = 0, yPlusRatio = 0;
 };
@@ -181,11 +186,8 @@ public:
 
     // The trapezoid sums of the distribution function and (withSlopes) its first two
     // derivatives in delta.
-    struct Sums {
-        Extended cdf = 0, slope = 0, curvature = 0;
-    };
-    Sums Integrate(bool withSlopes) const {
-        Sums sums;
+    CdfAndSlopes Integrate(bool withSlopes) const {
+        CdfAndSlopes sums;
         for (const int direction : {1, -1}) {
             int j = direction > 0 ? 0 : -1;
             Extended lastTerm = 1;
@@ -295,11 +297,8 @@ public:
     NormalMixture(Extended t, Extended df, Extended delta)
         : t_(t), delta_(delta), a_(df / 2), logGammaA_(LogGamma(a_)) {}
 
-    struct Sums {
-        Extended cdf = 0, slope = 0, curvature = 0;
-    };
-    Sums Integrate(bool withSlopes) const {
-        Sums sums;
+    CdfAndSlopes Integrate(bool withSlopes) const {
+        CdfAndSlopes sums;
         for (const int direction : {1, -1}) {
             int j = direction > 0 ? 0 : -1;
             for (int count = 0; count < MostNormalTerms; ++count, j += direction) {
@@ -354,21 +353,15 @@ bool UseNormalMixture(Extended t, Extended df, Extended delta) {
 }
 
 // F, dF/d delta and d2F/d delta2 at t < 0 by the suitable mixture.
-struct CdfAndSlopes {
-    Extended cdf = 0, slope = 0, curvature = 0;
-};
 CdfAndSlopes Evaluate(Extended t, Extended df, Extended delta, bool withSlopes,
                       Extended* peak = nullptr) {
-    if (UseNormalMixture(t, df, delta)) {
-        const auto sums = NormalMixture(t, df, delta).Integrate(withSlopes);
-        return {sums.cdf, sums.slope, sums.curvature};
-    }
+    if (UseNormalMixture(t, df, delta))
+        return NormalMixture(t, df, delta).Integrate(withSlopes);
     ChiMixture mixture(t, df, delta);
     mixture.FindPeak(peak ? *peak : 0);
     if (peak)
         *peak = mixture.Peak();
-    const auto sums = mixture.Integrate(withSlopes);
-    return {sums.cdf, sums.slope, sums.curvature};
+    return mixture.Integrate(withSlopes);
 }
 
 void CheckArguments(Extended t, Extended df) {

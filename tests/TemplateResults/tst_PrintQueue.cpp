@@ -153,6 +153,8 @@ private:
     bool WaitForJobDone(const QString& queue, int job, QString& state);
     QString SchedulerLog() const;
     void CheckJobPrinted(const QString& name, const QString& queue = QueueName);
+    // A report of 120 numbered lines under `title`, long enough for two pages, in the window.
+    QStringList AppendTwoPageReport(const QString& title);
 
     QTemporaryDir* base = nullptr;
     QProcess* scheduler = nullptr;
@@ -321,8 +323,8 @@ void PrintQueueTest::CheckJobPrinted(const QString& name, const QString& queue) 
     QVERIFY2(WaitForJobDone(queue, job, state), qPrintable(state + SchedulerLog()));
 }
 
-void PrintQueueTest::printAllSendsTheReportToTheQueue() {
-    QStringList report = {"", "GAPSCORE.EXE: printed through the test queue", ""};
+QStringList PrintQueueTest::AppendTwoPageReport(const QString& title) {
+    QStringList report = {"", title, ""};
     for (int i = 1; i <= 120; ++i) // long enough for two pages
         report << QStringLiteral(" Line %1 of the report").arg(i, 3, 10, QLatin1Char('0'));
     report << "";
@@ -330,6 +332,11 @@ void PrintQueueTest::printAllSendsTheReportToTheQueue() {
     for (const QString& line : report)
         lines.push_back(line.toStdString());
     window->AppendLines(lines);
+    return report;
+}
+
+void PrintQueueTest::printAllSendsTheReportToTheQueue() {
+    const QStringList report = AppendTwoPageReport("GAPSCORE.EXE: printed through the test queue");
     const QStringList before = SpooledDocuments();
 
     window->mnuPrint->trigger();
@@ -430,14 +437,8 @@ void PrintQueueTest::saveAsPdfHasThePagesOfPrintAll() {
 }
 
 void PrintQueueTest::printDialogSendsTheReportToTheChosenQueue() {
-    QStringList report = {"", "GAPSCORE.EXE: printed on the queue chosen in the print dialog", ""};
-    for (int i = 1; i <= 120; ++i) // long enough for two pages
-        report << QStringLiteral(" Line %1 of the report").arg(i, 3, 10, QLatin1Char('0'));
-    report << "";
-    std::vector<std::string> lines;
-    for (const QString& line : report)
-        lines.push_back(line.toStdString());
-    window->AppendLines(lines);
+    const QStringList report =
+        AppendTwoPageReport("GAPSCORE.EXE: printed on the queue chosen in the print dialog");
 
     // Print All's document, on the default queue, is what Print... must send.
     QStringList before = SpooledDocuments();
