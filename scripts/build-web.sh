@@ -42,9 +42,9 @@ SOURCES=(
     src/Metrics_Papers/KeystrokeFilters.cpp
     src/Metrics_Papers/NumberFormat.cpp
     src/Metrics_Papers/ReportInputLine.cpp
-    src/gapscore_Form/Analysis.cpp
-    src/gapscore_Form/NoncentralitySearch.cpp
-    src/gapscore_Form/NormativeDataText.cpp
+    src/gapscore_Form/Analysis/Analysis.cpp
+    src/gapscore_Form/Analysis/NoncentralitySearch.cpp
+    src/gapscore_Form/Analysis/NormativeDataText.cpp
     web/core/Binary128Math.cpp
     web/core/WebEntry.cpp
 )

@@ -21,7 +21,7 @@
 
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <typeinfo>
 
 #include "distrib/Distribution.h"
-#include "gapscore_Form/Analysis.h"
-#include "gapscore_Form/NoncentralitySearch.h"
+#include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/NoncentralitySearch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Batch/BatchColumns.h"
 #include "Metrics_Papers/Dialogs.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 // The checked inputs with each number read again from its text correctly rounded (the worksheet's
 // reading adds digit by digit and can be an ulp or more off). Where the correctly rounded value

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Batch/OutputTarget.h"
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <cups/cups.h>
 
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 #include "TemplateResults/ReportText.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <QTextDocument>
 
 #include "Metrics_Papers/Dialogs.h"
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/ReportText.h"
 #include "TemplateResults/WindowAccessibility.h"

@@ -34,7 +34,7 @@
 #include "Metrics_Papers/NumberFormat.h"
 #include "gapscore/ProgramVersion.h"
 #include "gapscore/StandardStreams.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

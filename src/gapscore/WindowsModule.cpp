@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Metrics_Papers/ProgramFolder.h"
-#include "gapscore/WindowsModuleEntry.h"
+#include "gapscore/Windows/WindowsModuleEntry.h"
 
 namespace {
 

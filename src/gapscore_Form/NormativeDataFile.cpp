@@ -20,7 +20,7 @@
 
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/ProgramFolder.h"
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 
 namespace {
 

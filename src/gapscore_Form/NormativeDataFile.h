@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "gapscore_Form/NormativeDataText.h"
+#include "gapscore_Form/Analysis/NormativeDataText.h"
 
 #include <functional>
 #include <optional>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 class Dialogs;
 struct DataFilePlace;

@@ -18,7 +18,7 @@
 #include "Batch/BatchCommand.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "RecordingDialogs.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

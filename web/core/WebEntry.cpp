@@ -18,8 +18,8 @@
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
-#include "gapscore_Form/Analysis.h"
-#include "gapscore_Form/NormativeDataText.h"
+#include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/NormativeDataText.h"
 
 namespace {
 

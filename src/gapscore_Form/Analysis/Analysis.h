@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "distrib/Extended.h"
-#include "gapscore_Form/NoncentralitySearch.h"
+#include "gapscore_Form/Analysis/NoncentralitySearch.h"
 
 class Dialogs;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Metrics_Papers/QtDialogs.h"
+#include "Metrics_Papers/Widgets/QtDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

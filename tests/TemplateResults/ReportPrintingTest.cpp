@@ -301,4 +301,4 @@ void ReportPrintingTest::savedPdfHoldsEveryLineOnItsPages() {
 }
 
 QTEST_MAIN(ReportPrintingTest)
-#include "tst_ReportPrinting.moc"
+#include "ReportPrintingTest.moc"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <set>
 
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "Metrics_Papers/FieldValidation.h"
 #include "RecordingDialogs.h"
 #include "WorkedExample.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

@@ -611,4 +611,4 @@ void ResultsWindowTest::printPreviewShowsThePagesOfPrintAll() {
 }
 
 QTEST_MAIN(ResultsWindowTest)
-#include "tst_ResultsWindow.moc"
+#include "ResultsWindowTest.moc"

@@ -1123,4 +1123,4 @@ private:
 };
 
 QTEST_MAIN(WorksheetWindowTest)
-#include "tst_WorksheetWindow.moc"
+#include "WorksheetWindowTest.moc"

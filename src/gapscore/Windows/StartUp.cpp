@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gapscore/StartUp.h"
+#include "gapscore/Windows/StartUp.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -7,7 +7,7 @@
 #include <QLocale>
 
 #include "Metrics_Papers/NumberFormat.h"
-#include "Metrics_Papers/QtDialogs.h"
+#include "Metrics_Papers/Widgets/QtDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 #include "gapscore/ProgramVersion.h"
 #include "gapscore_Form/NormativeDataFile.h"

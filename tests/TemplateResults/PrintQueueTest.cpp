@@ -475,4 +475,4 @@ void PrintQueueTest::printDialogSendsTheReportToTheChosenQueue() {
 }
 
 QTEST_MAIN(PrintQueueTest)
-#include "tst_PrintQueue.moc"
+#include "PrintQueueTest.moc"

@@ -9,7 +9,7 @@
 // Φ(δ/sqrt(n)) turns each into a percentage. FindNoncentrality finds each δ as the search by
 // doublings and bisection (FindNoncentralityStepByStep, the reference) would, at the cost of
 // about one root search (NoncentralitySearch.cpp).
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 #include <cmath>
 #include <limits>

@@ -21,7 +21,7 @@
 // The allowed exception (see the header): where the margin is wider than the reference's last
 // bracket and the report prints the same text at both ends of it, probes inside it are decided
 // by side; the root is then found by quadrature rather than the series where |δ| is large.
-#include "gapscore_Form/NoncentralitySearch.h"
+#include "gapscore_Form/Analysis/NoncentralitySearch.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -13,7 +13,7 @@
 
 #include "distrib/Distribution.h"
 #include "distrib/NonCentralTDistribution.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

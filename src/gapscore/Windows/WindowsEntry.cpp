@@ -2,8 +2,8 @@
 // The windows' module's entry, called by the program once it has found no command-line mode.
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "distrib/UniformRandom.h"
-#include "gapscore/StartUp.h"
-#include "gapscore/WindowsModuleEntry.h"
+#include "gapscore/Windows/StartUp.h"
+#include "gapscore/Windows/WindowsModuleEntry.h"
 
 extern "C" __attribute__((visibility("default"))) int gapscore_run_windows(int argc, char* argv[]) {
     // The module links its own copy of the numerical core, apart from the program's.

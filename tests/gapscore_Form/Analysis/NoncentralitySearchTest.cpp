@@ -8,7 +8,7 @@
 #include <iomanip>
 
 #include "distrib/NonCentralTDistribution.h"
-#include "gapscore_Form/Analysis.h"
+#include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 

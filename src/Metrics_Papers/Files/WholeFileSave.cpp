@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Metrics_Papers/WholeFileSave.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 
 #include <sys/stat.h>
 

@@ -278,4 +278,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(NormativeDataFileTest)
-#include "tst_NormativeDataFile.moc"
+#include "NormativeDataFileTest.moc"

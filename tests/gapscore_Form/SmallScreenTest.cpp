@@ -175,4 +175,4 @@ private slots:
 };
 
 QTEST_MAIN(SmallScreenTest)
-#include "tst_SmallScreen.moc"
+#include "SmallScreenTest.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gapscore_Form/NormativeDataText.h"
+#include "gapscore_Form/Analysis/NormativeDataText.h"
 
 #include <algorithm>
 #include <charconv>
