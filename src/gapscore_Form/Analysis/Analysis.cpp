@@ -27,8 +27,6 @@
 
 namespace {
 
-// Number of fields on the worksheet; all of them are read and reported.
-constexpr int FieldCount = 8;
 enum FieldIndex { MeanX, SdX, MeanY, SdY, Correlation, SampleSize, ScoreX, ScoreY };
 
 // The probabilities of the two limit searches, as 80-bit values: the lower limit comes from
@@ -159,8 +157,8 @@ Extended SearchNoncentrality(Extended df, Extended target, Extended p, Extended 
 
 } // namespace
 
-const std::array<std::string, 8>& FieldCaptions() {
-    static const std::array<std::string, 8> captions = {
+const std::array<std::string, AnalysisFieldCount>& FieldCaptions() {
+    static const std::array<std::string, AnalysisFieldCount> captions = {
         "Mean of the control or normative sample on Test X:",
         "Standard deviation for the normative sample on Test X:",
         "Mean of the control or normative sample on Test Y:",
@@ -175,8 +173,8 @@ const std::array<std::string, 8>& FieldCaptions() {
 
 FieldCheckOutcome ReadAndCheckFields(const WorksheetFields& fields, Dialogs& dialogs) {
     // Strictly in field order; the first failure has shown its message and ends the reading.
-    double values[FieldCount] = {};
-    for (int i = 0; i < FieldCount; ++i) {
+    double values[AnalysisFieldCount] = {};
+    for (int i = 0; i < AnalysisFieldCount; ++i) {
         const FieldText& field = fields[static_cast<std::size_t>(i)];
         values[i] = ReadFieldValue(field.text, field.caption, dialogs);
         bool passed = !InputErrorFlag;

@@ -17,15 +17,19 @@
 
 class Dialogs;
 
+// The eight numbers of an analysis, in worksheet order (two means and SDs, the correlation, the
+// sample size, the two scores): the worksheet's rows, --report's values, the batch's columns.
+inline constexpr int AnalysisFieldCount = 8;
+
 // One worksheet row: the caption label's current text and the edit field's text.
 struct FieldText {
     std::string caption;
     std::string text;
 };
-using WorksheetFields = std::array<FieldText, 8>;
+using WorksheetFields = std::array<FieldText, AnalysisFieldCount>;
 
 // The captions of the eight rows, in worksheet order.
-const std::array<std::string, 8>& FieldCaptions();
+const std::array<std::string, AnalysisFieldCount>& FieldCaptions();
 
 // The values read from the eight fields (64-bit, as the fields are read). The sample size is
 // the checked whole number (CheckSampleSize allows any 64-bit one); ComputeAnalysis refuses one
