@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/Files/ReadOnlyFile.h"
 
-#include <algorithm>
 #include <system_error>
 
 SmallFileContent ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
@@ -22,7 +21,8 @@ SmallFileContent ReadSmallRegularFile(const std::string& path, std::size_t maxBy
         // The size may change while the file is read: one byte past the limit tells.
         char buffer[4096];
         for (;;) {
-            const std::size_t wanted = std::min(sizeof buffer, maxBytes + 1 - result.bytes.size());
+            const std::size_t room = maxBytes - result.bytes.size();
+            const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
             const std::size_t got = file.Read(buffer, wanted);
             if (got == 0)
                 return result;
