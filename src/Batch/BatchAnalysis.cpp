@@ -51,7 +51,7 @@ std::string OneLineMessage(const std::string& text) {
     return line;
 }
 
-RowOutcome AnalyseRow(const std::array<std::string, 8>& inputs) {
+RowOutcome AnalyseRow(const BatchInputTexts& inputs) {
     CollectingDialogs dialogs;
     WorksheetFields fields;
     for (std::size_t i = 0; i < fields.size(); ++i)

@@ -18,4 +18,4 @@ std::string OneLineMessage(const std::string& text);
 // the eight columns accurately (ComputeBatchColumns, from the texts read correctly rounded). A
 // refused field: no values, the refusal in words, refusedField set. An AnalysisError: no values,
 // its words. A zero is +0. Safe to call from several threads.
-RowOutcome AnalyseRow(const std::array<std::string, 8>& inputs);
+RowOutcome AnalyseRow(const BatchInputTexts& inputs);

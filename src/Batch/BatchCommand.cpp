@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Batch/BatchCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
 #include "Batch/OutputTarget.h"
-#include "Metrics_Papers/Files/WholeFileSave.h"
+#include "Metrics_Papers/Files/FileSizeSignal.h"
+#include "Metrics_Papers/Files/ReadOnlyFile.h"
 
 namespace {
 
@@ -28,48 +26,36 @@ std::string Quoted(const std::string& path) {
 // are refused: they are not tables, and a device may never end.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path) : name_(Quoted(path)) {
-        if (path == StandardStreamName) {
-            name_ = "standard input";
-            fd_ = STDIN_FILENO;
-        } else {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0)
-                throw BatchFileError("cannot open " + name_ + ": " + std::strerror(errno));
-            owned_ = true;
+    explicit InputFile(const std::string& path)
+        : name_(path == StandardStreamName ? "standard input" : Quoted(path)),
+          file_(Open(path, name_)) {
+        FileStatus status;
+        try {
+            status = file_.Status();
+        } catch (const std::system_error& error) {
+            throw BatchFileError("cannot read " + name_ + ": " + Reason(error));
         }
-        struct stat status {};
-        if (::fstat(fd_, &status) != 0)
-            Fail("cannot read " + name_ + ": " + std::strerror(errno));
-        if (S_ISDIR(status.st_mode))
-            Fail("cannot read " + name_ + ": it is a folder");
-        if (owned_)
-            identity_ = FileIdentity{status.st_dev, status.st_ino};
-        if (S_ISREG(status.st_mode)) {
-            size_ = static_cast<std::size_t>(status.st_size);
-        } else if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)) {
-            Fail(path == StandardStreamName
-                     ? "standard input is a terminal or a device, not a CSV file: give a file, "
-                       "or pipe one in"
-                     : "cannot read " + name_ +
-                           ": it is a device, not a file (give a CSV file, or '-' for "
-                           "standard input)");
+        if (status.kind == FileKind::Folder)
+            throw BatchFileError("cannot read " + name_ + ": it is a folder");
+        if (path != StandardStreamName)
+            identity_ = status.identity;
+        if (status.kind == FileKind::Regular) {
+            size_ = static_cast<std::size_t>(status.size);
+        } else if (status.kind == FileKind::Device) {
+            throw BatchFileError(path == StandardStreamName
+                                     ? "standard input is a terminal or a device, not a CSV "
+                                       "file: give a file, or pipe one in"
+                                     : "cannot read " + name_ +
+                                           ": it is a device, not a file (give a CSV file, or "
+                                           "'-' for standard input)");
         }
     }
-    ~InputFile() {
-        if (owned_)
-            ::close(fd_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
     std::size_t Read(char* buffer, std::size_t size) {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, size);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                throw BatchFileError("cannot read " + name_ + ": " + std::strerror(errno));
+        try {
+            return file_.Read(buffer, size);
+        } catch (const std::system_error& error) {
+            throw BatchFileError("cannot read " + name_ + ": " + Reason(error));
         }
     }
     const std::string& Name() const { return name_; }
@@ -78,16 +64,22 @@ public:
     std::optional<FileIdentity> Identity() const { return identity_; }
 
 private:
-    [[noreturn]] void Fail(const std::string& message) {
-        if (owned_)
-            ::close(fd_);
-        owned_ = false;
-        throw BatchFileError(message);
+    static std::string Reason(const std::system_error& error) {
+        return std::strerror(error.code().value());
+    }
+    // A named pipe is waited on until a program writes to it, as a shell's reading would.
+    static ReadOnlyFile Open(const std::string& path, const std::string& name) {
+        if (path == StandardStreamName)
+            return ReadOnlyFile::StandardInput();
+        try {
+            return ReadOnlyFile(path, OpenWait::Allowed);
+        } catch (const std::system_error& error) {
+            throw BatchFileError("cannot open " + name + ": " + Reason(error));
+        }
     }
 
     std::string name_;
-    int fd_ = -1;
-    bool owned_ = false;
+    ReadOnlyFile file_;
     std::optional<std::size_t> size_;
     std::optional<FileIdentity> identity_;
 };
@@ -140,7 +132,7 @@ private:
 // control sample every row would fail for the same reason. The scores are left empty, so that
 // the check ends at the first score and nothing is computed.
 void CheckControls(const ControlTexts& controls, const RowAnalysis& analyse) {
-    std::array<std::string, 8> inputs;
+    BatchInputTexts inputs;
     std::copy(controls.begin(), controls.end(), inputs.begin());
     RowOutcome outcome;
     try {
@@ -197,7 +189,8 @@ private:
 // A refusal of a number with a comma where the file's decimal point is ".": say where the
 // decimal comma belongs.
 void AddDecimalCommaHint(const BatchLayout& layout, const BatchRow& row, RowOutcome& outcome) {
-    if (layout.decimalComma || outcome.refusedField < 0 || outcome.refusedField >= 8)
+    if (layout.decimalComma || outcome.refusedField < 0 ||
+        outcome.refusedField >= AnalysisFieldCount)
         return;
     if (row.inputs[static_cast<std::size_t>(outcome.refusedField)].find(',') == std::string::npos)
         return;

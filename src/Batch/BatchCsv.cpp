@@ -35,30 +35,21 @@ public:
     ParseFault Parse(const char* data, std::size_t size, Collector& out) {
         for (std::size_t i = 0; i < size; ++i) {
             const char c = data[i];
-            const bool lineEnd = c == '\r' || c == '\n';
             switch (state_) {
             case State::RowNotBegun:
-                if (lineEnd)
+                if (IsLineEnd(c))
                     break;
                 [[fallthrough]];
             case State::FieldNotBegun:
                 if (c == '"') {
                     state_ = State::Quoted;
-                } else if (c == delimiter_) {
-                    EndField(out);
-                } else if (lineEnd) {
-                    EndRow(out);
-                } else {
+                } else if (!EndedBy(c, out)) {
                     field_ += c;
                     state_ = State::Unquoted;
                 }
                 break;
             case State::Unquoted:
-                if (c == delimiter_)
-                    EndField(out);
-                else if (lineEnd)
-                    EndRow(out);
-                else
+                if (!EndedBy(c, out))
                     field_ += c;
                 break;
             case State::Quoted:
@@ -71,11 +62,7 @@ public:
                 if (c == '"') {
                     field_ += '"';
                     state_ = State::Quoted;
-                } else if (c == delimiter_) {
-                    EndField(out);
-                } else if (lineEnd) {
-                    EndRow(out);
-                } else {
+                } else if (!EndedBy(c, out)) {
                     return ParseFault::MisplacedQuote;
                 }
                 break;
@@ -99,6 +86,18 @@ public:
 private:
     enum class State { RowNotBegun, FieldNotBegun, Unquoted, Quoted, QuoteInQuoted };
 
+    static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+    // Outside quotes, a delimiter ends the field and a line end the row: true when c did.
+    template <class Collector> bool EndedBy(char c, Collector& out) {
+        if (c == delimiter_)
+            EndField(out);
+        else if (IsLineEnd(c))
+            EndRow(out);
+        else
+            return false;
+        return true;
+    }
     template <class Collector> void EndField(Collector& out) {
         out.OnField(std::move(field_));
         field_.clear();

@@ -22,7 +22,7 @@
 struct RowOutcome {
     // z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme, lower_95, upper_95;
     // present when the row was analysed.
-    std::optional<std::array<double, 8>> values;
+    std::optional<BatchResultValues> values;
     // Why the row has no values; with values, a warning met on the way (else empty).
     std::string error;
     // 0-based index of the input refused by its check, or -1.
@@ -32,7 +32,7 @@ struct RowOutcome {
 };
 
 // The analysis of one row from its eight field texts. Called from several threads at once.
-using RowAnalysis = std::function<RowOutcome(const std::array<std::string, 8>& inputs)>;
+using RowAnalysis = std::function<RowOutcome(const BatchInputTexts& inputs)>;
 
 // The next row of the input, or nothing at its end. Called on the calling thread only; what
 // it throws ends the run (after the workers have stopped) and reaches the caller.

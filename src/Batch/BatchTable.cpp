@@ -58,14 +58,14 @@ std::string HeaderAsRead(const std::vector<std::string>& header, char delimiter)
 
 } // namespace
 
-const std::array<std::string_view, 8>& BatchInputColumns() {
-    static const std::array<std::string_view, 8> names = {"mean_x", "sd_x", "mean_y",  "sd_y",
-                                                          "r",      "n",    "score_x", "score_y"};
+const std::array<std::string_view, AnalysisFieldCount>& BatchInputColumns() {
+    static const std::array<std::string_view, AnalysisFieldCount> names = {
+        "mean_x", "sd_x", "mean_y", "sd_y", "r", "n", "score_x", "score_y"};
     return names;
 }
 
-const std::array<std::string_view, 8>& BatchResultColumns() {
-    static const std::array<std::string_view, 8> names = {
+const std::array<std::string_view, BatchResultCount>& BatchResultColumns() {
+    static const std::array<std::string_view, BatchResultCount> names = {
         "z_x",      "z_y",     "t", "p_one_tailed", "p_two_tailed", "percent_more_extreme",
         "lower_95", "upper_95"};
     return names;

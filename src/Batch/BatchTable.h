@@ -17,21 +17,30 @@
 #include <vector>
 
 #include "Batch/BatchCsv.h"
+#include "gapscore_Form/Analysis/Analysis.h"
+
+// The field texts of one row, in worksheet order, as the checks read them.
+using BatchInputTexts = std::array<std::string, AnalysisFieldCount>;
+
+// The results of a row: z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme,
+// lower_95, upper_95.
+inline constexpr std::size_t BatchResultCount = 8;
+using BatchResultValues = std::array<double, BatchResultCount>;
 
 // The eight input columns, in worksheet order.
-const std::array<std::string_view, 8>& BatchInputColumns();
+const std::array<std::string_view, AnalysisFieldCount>& BatchInputColumns();
 
 // The output columns after the input's own (and, with --controls, the six control values), in
 // order: z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme, lower_95, upper_95.
-const std::array<std::string_view, 8>& BatchResultColumns();
+const std::array<std::string_view, BatchResultCount>& BatchResultColumns();
 
 // The six values of the control sample, as texts, in worksheet order.
 using ControlTexts = std::array<std::string, 6>;
 
 // Where the inputs are in the table, and what the output's columns are.
 struct BatchLayout {
-    std::size_t inputColumnCount = 0;         // the header row's cells
-    std::array<std::size_t, 8> inputColumn{}; // a control given by --controls: NoBatchColumn
+    std::size_t inputColumnCount = 0;                          // the header row's cells
+    std::array<std::size_t, AnalysisFieldCount> inputColumn{}; // --controls: NoBatchColumn
     std::optional<ControlTexts> controls;
     // The delimiter between the cells, of the input and of the output.
     char delimiter = ',';
@@ -50,8 +59,8 @@ struct BatchRow {
     // The output's first cells: the input's own (as many as the header has), then with
     // --controls the six control values.
     std::vector<std::string> cells;
-    std::array<std::string, 8> inputs; // the eight field texts as the checks read them
-    std::string error;                 // why the row cannot be analysed at all, else empty
+    BatchInputTexts inputs;
+    std::string error; // why the row cannot be analysed at all, else empty
 };
 
 // Splits the --controls value "mean_x,sd_x,mean_y,sd_y,r,n" into its six texts (kept as

@@ -67,8 +67,8 @@ std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
     return std::nullopt;
 }
 
-int RunMachineReport(const std::array<std::string, 8>& texts, OutputFormat format,
-                     std::string_view version, std::ostream& out, std::ostream& messages) {
+int RunMachineReport(const BatchInputTexts& texts, OutputFormat format, std::string_view version,
+                     std::ostream& out, std::ostream& messages) {
     constexpr std::string_view prefix = "gapscore --report: ";
     std::vector<std::string> header(BatchInputColumns().begin(), BatchInputColumns().end());
     const BatchLayout layout = MakeBatchLayout(header, std::nullopt, false, ',');

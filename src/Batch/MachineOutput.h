@@ -45,5 +45,5 @@ std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
 // (status 2) or an analysis that fails (status 1) writes nothing to `out` and its message as
 // one line to `messages`; a warning met on the way is kept in "error" and, as for the report
 // in words, also goes to `messages`.
-int RunMachineReport(const std::array<std::string, 8>& texts, OutputFormat format,
-                     std::string_view version, std::ostream& out, std::ostream& messages);
+int RunMachineReport(const BatchInputTexts& texts, OutputFormat format, std::string_view version,
+                     std::ostream& out, std::ostream& messages);

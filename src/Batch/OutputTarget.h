@@ -30,12 +30,7 @@
 #include <string>
 #include <vector>
 
-// A file on the system: its device and inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+#include "Metrics_Papers/Files/ReadOnlyFile.h" // FileIdentity
 
 // The links followed on the way to an output before it counts as a loop (Linux's own limit).
 constexpr int MaxSymbolicLinks = 40;

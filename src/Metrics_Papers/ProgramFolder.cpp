@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/ProgramFolder.h"
 
+#include "Metrics_Papers/RunningProgram.h"
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -24,12 +26,6 @@ std::string ScanProgramFolder(const std::string& programPath) {
         }
     }
     return std::string();
-}
-
-std::string RunningProgramPath() {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
 }
 
 std::string GetProgramFolder() {

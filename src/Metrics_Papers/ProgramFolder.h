@@ -9,12 +9,9 @@
 // or no "\" before it.
 std::string ScanProgramFolder(const std::string& programPath);
 
-// The full path of the running program file itself (not of a link to it); empty when the
-// system will not tell.
-std::string RunningProgramPath();
-
-// The folder of the running program file, without a trailing separator: the scan over its
-// full path, or, where the scan finds no ".exe" (as on Linux), the executable's own folder.
+// The folder of the running program file (RunningProgramPath), without a trailing separator:
+// the scan over its full path, or, where the scan finds no ".exe" (as on Linux), the
+// executable's own folder.
 std::string GetProgramFolder();
 
 // True when a program folder is the "bin" folder of an installed tree: the folder is named

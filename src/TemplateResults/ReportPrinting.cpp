@@ -18,9 +18,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include <cups/cups.h>
-
 #include "Metrics_Papers/Files/WholeFileSave.h"
+#include "TemplateResults/PrintSpooler.h"
 #include "TemplateResults/ReportText.h"
 
 namespace {
@@ -122,9 +121,6 @@ QPageLayout ReportPageLayout() {
 
 namespace {
 
-// Options of a print job, by the spooler's names ("copies", "page-ranges"...).
-using SpoolerOptions = std::vector<std::pair<std::string, std::string>>;
-
 // Makes the pages of text as a PDF file and hands it to the spooler as one job on the queue
 // `name`, with the spooler's options (copies, pages...). The spooler, unlike Qt's own
 // hand-over, says when the printer refuses the job, and the user is told.
@@ -144,18 +140,13 @@ bool SendToQueue(const QString& text, const QString& title, const QString& name,
         return false;
     }
 
-    cups_option_t* cupsOptions = nullptr;
-    int optionCount = 0;
-    for (const auto& [option, value] : options)
-        optionCount = cupsAddOption(option.c_str(), value.c_str(), optionCount, &cupsOptions);
     // A name "printer/instance" names a saved set of options; the spooler wants the printer.
     const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    const int job = cupsPrintFile(queue.constData(), pages.toLocal8Bit().constData(),
-                                  title.toUtf8().constData(), optionCount, cupsOptions);
-    cupsFreeOptions(optionCount, cupsOptions);
-    if (job == 0) {
+    std::string spoolerReason;
+    if (!SubmitPrintJob(queue.toStdString(), pages.toLocal8Bit().toStdString(),
+                        title.toUtf8().toStdString(), options, spoolerReason)) {
         error = QStringLiteral("The printer \"%1\" did not accept the print job: %2")
-                    .arg(name, QString::fromUtf8(cupsLastErrorString()));
+                    .arg(name, QString::fromStdString(spoolerReason));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "distrib/Distribution.h"
 
 #include "distrib/FloatingPointGuard.h"
+#include "distrib/MessageIds.h"
 #include "distrib/UniformRandom.h"
 
 #include <array>
@@ -15,11 +16,6 @@ namespace {
 
 // The tolerance of ApproxEqual: absolute, never relative.
 constexpr Extended kApproxTolerance = 5e-12L;
-
-// Message identifiers of the checks (each also names a text in the program's string resources;
-// the resources hold none, so a message is the bound's text alone).
-constexpr int kIdUpperBound = 1303;
-constexpr int kIdNoVariance = 1363;
 
 constexpr Extended kSupportLimit = kMaxInt32;
 
@@ -64,22 +60,22 @@ bool CheckArgument(int id, Extended value, Extended bound) {
     RaiseIfNaN(bound);
     bool broken = false;
     switch (id) {
-    case 1301:
-    case 1305:
-    case 1309:
+    case kIdAbove(1):
+    case kIdAbove(2):
+    case kIdAbove(3):
         broken = value <= bound;
         break;
-    case 1302:
-    case 1306:
-    case 1310:
+    case kIdAtLeast(1):
+    case kIdAtLeast(2):
+    case kIdAtLeast(3):
         broken = value < bound;
         break;
-    case 1303:
-    case 1307:
-    case 1311:
+    case kIdBelow(1):
+    case kIdBelow(2):
+    case kIdBelow(3):
         broken = value >= bound;
         break;
-    case 1315:
+    case kIdAtMost:
         broken = value > bound;
         break;
     default:
@@ -107,13 +103,13 @@ void tDistribution::DescribeParameter(int i, Extended lowerBound, Extended upper
 void tDistribution::CheckParameter(int i) const {
     const ParameterDescriptor& parameter = Parameters[i - 1];
     const Extended v = parameter.Value;
-    // The lower limit holds for every parameter, whole-numbered or not (identifier 1297 + 4i).
-    CheckArgument(1297 + 4 * i, v, parameter.LowerBound);
+    // The lower limit holds for every parameter, whole-numbered or not.
+    CheckArgument(kIdAbove(i), v, parameter.LowerBound);
     if (!parameter.IntegerOnly) {
         CheckArgument(kIdUpperBound, v, parameter.UpperBound);
     } else {
-        CheckArgument(1299 + 4 * i, v, parameter.UpperBound);
-        RaiseArgumentErrorIf(!IsInteger(v), 1300 + 4 * i);
+        CheckArgument(kIdBelow(i), v, parameter.UpperBound);
+        RaiseArgumentErrorIf(!IsInteger(v), kIdWhole(i));
     }
 }
 

@@ -59,11 +59,12 @@ bool IsInteger(Extended x);
 // the C library's current locale.
 std::string BoundText(Extended x);
 
-// Compares value with bound by the rule that the message identifier selects (value <= bound is
-// broken for 1301, 1305, 1309; value < bound for 1302, 1306, 1310; value >= bound for 1303, 1307,
-// 1311; value > bound for 1315; nothing for any other identifier). A broken rule raises
-// EArgumentError with the message BoundText(bound); otherwise the result is true. A NaN value or
-// bound is an invalid operation (EFloatingPointError).
+// Compares value with bound by the rule that the message identifier selects (MessageIds.h:
+// value <= bound is broken for 1301, 1305, 1309; value < bound for 1302, 1306, 1310;
+// value >= bound for 1303, 1307, 1311; value > bound for 1315; nothing for any other
+// identifier). A broken rule raises EArgumentError with the message BoundText(bound);
+// otherwise the result is true. A NaN value or bound is an invalid operation
+// (EFloatingPointError).
 bool CheckArgument(int id, Extended value, Extended bound);
 
 // Raises EArgumentError with an empty message when condition holds; otherwise true.

@@ -5,6 +5,7 @@
 
 #include "distrib/Distribution.h"
 #include "distrib/FloatingPointGuard.h"
+#include "distrib/MessageIds.h"
 
 #include <cmath>
 #include <exception>
@@ -31,11 +32,6 @@ constexpr int kMaxGammaSeriesTerms = 100;
 // gone astray within a fraction of a second.
 constexpr long kMaxGammaFractionIterations = 10'000'000;
 constexpr long kMaxBetaFractionIterations = 10'000'000;
-
-// Identifiers of the argument checks of IncompleteGamma.
-constexpr int kIdPositive = 1301;
-constexpr int kIdNotNegative = 1302;
-constexpr int kIdAboveInt32 = 1361;
 
 Extended LogGammaTerms(Extended x) {
     Extended y = x - 1;

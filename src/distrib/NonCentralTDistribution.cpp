@@ -4,6 +4,7 @@
 
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MathFunctions.h"
+#include "distrib/MessageIds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,10 +28,6 @@ constexpr Extended kLowerTermsInSd = 8;
 constexpr std::int64_t kMaxUpwardTerms = 50'000'000;
 
 constexpr Extended kSmallestNormal = std::numeric_limits<Extended>::min();
-
-constexpr int kIdNoMean = 1362;
-constexpr int kIdNoVariance = 1363;
-constexpr int kIdAboveInt32 = 1361;
 
 // What Cdf and Density share: the reflected point, the Poisson parameter, where the sum starts
 // and where it ends below, and the beta argument.

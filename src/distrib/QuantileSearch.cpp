@@ -11,13 +11,11 @@
 #include "distrib/Distribution.h"
 
 #include "distrib/FloatingPointGuard.h"
+#include "distrib/MessageIds.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr int kIdNotNegative = 1302;
-constexpr int kIdNotAboveOne = 1315;
 
 // Absolute tolerance on the estimate.
 constexpr Extended kQuantileTolerance = 5e-12L;

@@ -4,6 +4,7 @@
 
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MathFunctions.h"
+#include "distrib/MessageIds.h"
 #include "distrib/UniformRandom.h"
 
 #include <cmath>
@@ -15,9 +16,6 @@ constexpr Extended kSqrt3 = 1.73205080756887729353L;
 
 // Above this many degrees of freedom Cdf is the standard normal distribution function.
 constexpr Extended kNormalFromNu = 1000;
-
-constexpr int kIdNoMean = 1362;
-constexpr int kIdNoVariance = 1363;
 
 // Safety bound of the rejection loops, which accept at least about 68% of their candidates.
 constexpr long kMaxRejections = 1'000'000;

@@ -4,15 +4,15 @@
 // So the windows are a module (gapscore-windows.so) that the program loads only to open them.
 #include "gapscore/WindowsModule.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-#include "Metrics_Papers/ProgramFolder.h"
+#include "Metrics_Papers/RunningProgram.h"
+#include "gapscore/ModuleLoading.h"
 #include "gapscore/Windows/WindowsModuleEntry.h"
 
 namespace {
@@ -24,7 +24,18 @@ std::string ProgramDirectory() {
 }
 
 bool FileExists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The build a module names, or nothing when it names none (a module older than the check).
+std::string ModuleBuild(const LoadedModule& module) {
+    std::string reason;
+    void* query = FindModuleSymbol(module, WindowsModuleBuildName, reason);
+    if (query == nullptr)
+        return std::string();
+    const char* build = reinterpret_cast<WindowsModuleBuildQuery>(query)();
+    return build != nullptr ? build : std::string();
 }
 
 } // namespace
@@ -63,13 +74,28 @@ int RunWindowsModule(int argc, char* argv[]) {
                      installed.c_str());
         return 1;
     }
-    // Never closed: the windows' objects live until the program ends.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* entry = module ? ::dlsym(module, WindowsModuleEntryName) : nullptr;
+    LoadedModule module;
+    std::string reason;
+    if (!LoadModule(path, module, reason)) {
+        std::fprintf(stderr, "gapscore: cannot load its windows: %s\n", reason.c_str());
+        return 1;
+    }
+    // A module left from another build (an older copy beside a newer program) may expect
+    // another entry: its entry is not called.
+    const std::string build = ModuleBuild(module);
+    const std::string ownBuild = WindowsModuleBuild();
+    if (build != ownBuild) {
+        std::fprintf(stderr,
+                     "gapscore: its windows (%s) are from %s, not from this gapscore %s; "
+                     "install or copy the program and its windows together\n",
+                     path.c_str(),
+                     build.empty() ? "an older gapscore" : ("gapscore " + build).c_str(),
+                     ownBuild.c_str());
+        return 1;
+    }
+    void* entry = FindModuleSymbol(module, WindowsModuleEntryName, reason);
     if (entry == nullptr) {
-        const char* reason = ::dlerror();
-        std::fprintf(stderr, "gapscore: cannot load its windows: %s\n",
-                     reason ? reason : path.c_str());
+        std::fprintf(stderr, "gapscore: cannot load its windows: %s\n", reason.c_str());
         return 1;
     }
     return reinterpret_cast<WindowsModuleEntry>(entry)(argc, argv);

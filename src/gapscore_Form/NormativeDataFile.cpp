@@ -12,21 +12,19 @@
 #include <charconv>
 #include <system_error>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 #include "Metrics_Papers/ApplicationTexts.h"
-#include "Metrics_Papers/ProgramFolder.h"
+#include "Metrics_Papers/Files/ReadOnlyFile.h"
 #include "Metrics_Papers/Files/WholeFileSave.h"
+#include "Metrics_Papers/ProgramFolder.h"
 
 namespace {
 
 // The file is one short line (eight field texts); a file many times larger than any the
 // program writes is not read. Eight fields of the most a field holds (32767 characters) fit.
-constexpr long MaxDataFileBytes = 1024 * 1024;
+constexpr std::size_t MaxDataFileBytes = 1024 * 1024;
 
 std::string WithPath(const QString& what, const QString& path, const QString& reason) {
     return QStringLiteral("%1 %2: %3")
@@ -35,62 +33,30 @@ std::string WithPath(const QString& what, const QString& path, const QString& re
 }
 
 // The file's whole content when it is an ordinary file of at most MaxDataFileBytes; nothing,
-// with the reason in words, otherwise. Never waits: a pipe is opened without waiting for a
-// writer and then refused, as is a device (one linked to /dev/zero would never end).
-std::optional<std::string> ReadSmallRegularFile(const QString& path, QString& reason) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    struct FileCloser {
-        int fd;
-        ~FileCloser() { ::close(fd); }
-    } closer{fd};
-
-    // The kind of file is judged on the file opened, not on the name (which may change).
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    if (S_ISDIR(status.st_mode)) {
+// with the reason in words, otherwise. Never waits on a pipe or a device.
+std::optional<std::string> ReadDataFileBytes(const QString& path, QString& reason) {
+    SmallFileContent read =
+        ReadSmallRegularFile(QFile::encodeName(path).toStdString(), MaxDataFileBytes);
+    using Failure = SmallFileContent::Failure;
+    switch (read.failure) {
+    case Failure::None:
+        return std::move(read.bytes);
+    case Failure::System:
+        reason = QString::fromLocal8Bit(std::strerror(read.systemError));
+        break;
+    case Failure::Folder:
         reason = QStringLiteral("it is a folder, not a file");
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
+        break;
+    case Failure::NotRegular:
         reason = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
-        return std::nullopt;
-    }
-    const auto tooLarge = [&reason] {
+        break;
+    case Failure::TooLarge:
         reason = QStringLiteral("it is larger than %1 bytes, far more than the data file ever "
                                 "holds")
                      .arg(MaxDataFileBytes);
-    };
-    if (status.st_size > MaxDataFileBytes) {
-        tooLarge();
-        return std::nullopt;
+        break;
     }
-    // The size may change while the file is read: at most one byte more than allowed is read.
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            return std::nullopt;
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > static_cast<std::size_t>(MaxDataFileBytes)) {
-            tooLarge();
-            return std::nullopt;
-        }
-    }
+    return std::nullopt;
 }
 
 // A real trial: permissions alone do not tell (root, read-only file systems).
@@ -157,7 +123,7 @@ void ReadNormativeData(const QString& path, int count,
     if (!QFileInfo::exists(path))
         return;
     QString reason;
-    const std::optional<std::string> read = ReadSmallRegularFile(path, reason);
+    const std::optional<std::string> read = ReadDataFileBytes(path, reason);
     if (!read)
         throw NormativeDataError(
             WithPath(QStringLiteral("The normative data could not be read from"), path, reason));

@@ -179,6 +179,37 @@ windows_missing)
     done
     [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
     ;;
+windows_stale)
+    # A module of another build beside the program (an older copy left in the folder) is
+    # refused in one line, status 1, before its entry runs; so is one that names no build,
+    # as modules did before the check. With an environment's platform and with Qt's option.
+    module_path="$(realpath "$work")/gapscore-windows.so"
+    for module in "$GAPSCORE_STALE_MODULE" "$GAPSCORE_UNVERSIONED_MODULE"; do
+        cp "$module" "$work/gapscore-windows.so"
+        if [ "$module" = "$GAPSCORE_STALE_MODULE" ]; then
+            from="gapscore 0.9 (windows interface 1)"
+        else
+            from="an older gapscore"
+        fi
+        printf 'gapscore: its windows (%s) are from %s, not from this gapscore %s (windows interface 1); install or copy the program and its windows together\n' \
+            "$module_path" "$from" "$GAPSCORE_EXPECTED_VERSION" >"$work/want"
+        for way in environment option; do
+            if [ "$way" = environment ]; then
+                env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
+                    timeout 60 "$program" >"$work/out" 2>"$work/err"
+            else
+                env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
+                    timeout 60 "$program" -platform offscreen >"$work/out" 2>"$work/err"
+            fi
+            status=$?
+            expect_status 1
+            expect_empty out
+            cmp -s "$work/err" "$work/want" ||
+                { fail "$(basename "$module") $way: message:"; cat "$work/err" >&2; }
+        done
+    done
+    [ ! -e "$work/gapscore.txt" ] || fail "the data file was written"
+    ;;
 report_locale_separator)
     # A locale with a decimal comma, built here from the system's locale sources.
     if ! localedef -i de_DE -f UTF-8 "$work/de_DE.UTF-8" >/dev/null 2>&1; then

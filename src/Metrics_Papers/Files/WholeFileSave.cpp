@@ -4,12 +4,8 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <csignal>
 
-void IgnoreFileSizeSignal() {
-    // Set before every save (a plain system call), not once: whatever changed it since.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
+#include "Metrics_Papers/Files/FileSizeSignal.h"
 
 WholeFileWriter::WholeFileWriter(const QString& path) : file_(path) {}
 

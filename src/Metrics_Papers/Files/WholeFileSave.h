@@ -13,10 +13,6 @@
 #include <QSaveFile>
 #include <QString>
 
-// Makes a write beyond the process's file size limit fail with "File too large" instead of
-// ending the process by SIGXFSZ (whose default action kills it). Process-wide.
-void IgnoreFileSizeSignal();
-
 // A whole-or-nothing save written in pieces: Open, Write as often as needed, Commit. Without
 // Commit (a failure, an exception) the destructor discards what was written.
 class WholeFileWriter {
