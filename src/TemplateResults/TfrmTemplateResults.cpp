@@ -213,13 +213,17 @@ void TfrmTemplateResults::SayNotSaved(const QString& path, const QString& reason
                        .toStdString());
 }
 
-void TfrmTemplateResults::cmdSaveOutputClick() {
-    const auto chosen =
-        dialogs_.ChooseSaveFile(saveFileName_.toStdString(), std::string(SaveFilter));
+bool TfrmTemplateResults::ChooseSaveName(QString& name, const char* filter) {
+    const auto chosen = dialogs_.ChooseSaveFile(name.toStdString(), std::string(filter));
     if (!chosen)
-        return;
-    saveFileName_ = QString::fromStdString(*chosen);
+        return false;
+    name = QString::fromStdString(*chosen);
+    return true;
+}
 
+void TfrmTemplateResults::cmdSaveOutputClick() {
+    if (!ChooseSaveName(saveFileName_, SaveFilter))
+        return;
     // A failed save leaves an earlier file of that name as it was.
     QString reason;
     const bool saved = SaveWholeFile(saveFileName_, SavedReportBytes(ResultLines()), reason);
@@ -255,10 +259,8 @@ void TfrmTemplateResults::mnuPrintSelectionClick() {
 }
 
 void TfrmTemplateResults::mnuSaveAsPdfClick() {
-    const auto chosen = dialogs_.ChooseSaveFile(pdfFileName_.toStdString(), std::string(PdfFilter));
-    if (!chosen)
+    if (!ChooseSaveName(pdfFileName_, PdfFilter))
         return;
-    pdfFileName_ = QString::fromStdString(*chosen);
     // The pages of Print All, into a file instead of onto paper.
     QString reason;
     if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName_, reason))

@@ -46,9 +46,9 @@ public:
     // the whole text, or the selected text, followed by one line end.
     QString TextToPrint(bool selectionOnly) const;
 
-    // The window's controls, each named as its object is (the names that the tests and the
-    // description of the window use). The client area, with every control, is in a scroll
-    // area (the central widget).
+    // The window's controls. A member holding a control has the control's given name, which
+    // is also its object name; every other data member is private and ends in "_". The
+    // client area, with every control, is in a scroll area (the central widget).
     QScrollArea* scrollArea;
     QWidget* client;
 
@@ -93,6 +93,9 @@ private slots:
 private:
     void BuildControls();
     void BuildMenu();
+    // The save dialog, offering `name` (the last name chosen) with `filter`; the name chosen
+    // replaces it. False when the user cancels.
+    bool ChooseSaveName(QString& name, const char* filter);
     // The error box of a failed save, naming the file and the reason.
     void SayNotSaved(const QString& path, const QString& reason);
     void FormCreate();

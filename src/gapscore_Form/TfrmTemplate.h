@@ -65,9 +65,9 @@ public:
     static constexpr int NotesHeightOneLine = 25;
     static constexpr int NotesHeightGrown = 70;
 
-    // The window's controls, each named as its object is (the names that the tests and the
-    // description of the window use). The client area, with every control, is in a scroll
-    // area that fills the window.
+    // The window's controls. A member holding a control has the control's given name, which
+    // is also its object name; every other data member is private and ends in "_". The
+    // client area, with every control, is in a scroll area that fills the window.
     QScrollArea* scrollArea;
     QWidget* client;
 
