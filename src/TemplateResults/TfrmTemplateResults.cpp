@@ -22,10 +22,8 @@
 #include "Metrics_Papers/Files/WholeFileSave.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/ReportText.h"
-#include "TemplateResults/WindowAccessibility.h"
+#include "TemplateResults/WindowBuilder.h"
 #include "TemplateResults/WindowPlacement.h"
-
-TfrmTemplateResults* frmTemplateResults = nullptr;
 
 namespace {
 
@@ -41,7 +39,6 @@ constexpr QRect ReturnRect(411, 488, 161, 37);
 constexpr QRect ExitRect(603, 488, 161, 37);
 
 constexpr int MemoFontPixels = 12;
-constexpr int ButtonFontPixels = 13;
 
 const char* const DefaultSaveName = "results.txt";
 const char* const SaveFilter = "*.txt";
@@ -49,35 +46,11 @@ const char* const DefaultPdfName = "results.pdf";
 const char* const PdfFilter = "*.pdf";
 const char* const PrintJobTitle = "gapscore report";
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& where) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(where);
-    QFont font = button->font();
-    font.setPixelSize(ButtonFontPixels);
-    font.setBold(true);
-    button->setFont(font);
-    // Enter presses the button that has the focus, as Space does, and the focused button is
-    // drawn as the one Enter presses. The window has no default button.
-    button->setAutoDefault(true);
-    return button;
-}
-
-QFrame* MakePanel(QWidget* parent, const char* name, const QRect& where, QFrame::Shadow shadow) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(where);
-    panel->setFrameStyle(QFrame::Panel | shadow);
-    panel->setLineWidth(1);
-    return panel;
-}
-
 } // namespace
 
-TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
-    : QMainWindow(parent), dialogs(dialogs_), saveFileName(QLatin1String(DefaultSaveName)),
-      pdfFileName(QLatin1String(DefaultPdfName)) {
+TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), saveFileName_(QLatin1String(DefaultSaveName)),
+      pdfFileName_(QLatin1String(DefaultPdfName)) {
     setObjectName(QStringLiteral("frmTemplateResults"));
     setWindowTitle(QStringLiteral("Output"));
     // A caption and a fixed frame, but no caption buttons and no system menu: the buttons
@@ -90,14 +63,25 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     scrollArea = scrolled.scrollArea;
     client = scrolled.client;
     setCentralWidget(scrollArea);
+    BuildControls();
+    BuildMenu();
 
-    Panel1 = MakePanel(client, "Panel1", Panel1Rect, QFrame::Raised);
+    // The frame holds the client area and the menu bar, and nothing but a screen too small
+    // for it resizes it.
+    const int menuHeight = menuBar()->heightForWidth(ClientSize.width());
+    new KeepOnScreen(this, scrollArea,
+                     ClientSize +
+                         QSize(0, menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+    FormCreate();
+}
+
+void TfrmTemplateResults::BuildControls() {
+    // Screen readers announce the panels by what they hold.
+    Panel1 = MakePanel(client, "Panel1", Panel1Rect, QFrame::Raised, QStringLiteral("Results"));
     memoResults = new QPlainTextEdit(Panel1);
     memoResults->setObjectName(QStringLiteral("memoResults"));
     memoResults->setGeometry(MemoRect);
-    QFont memoFont = ReportFont();
-    memoFont.setPixelSize(MemoFontPixels);
-    memoResults->setFont(memoFont);
+    memoResults->setFont(PixelFont(ReportFont(), MemoFontPixels, false));
     memoResults->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memoResults->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     memoResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -113,7 +97,7 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
     memoResults->setAccessibleName(QStringLiteral("Report"));
 
     // Panel2 is a strip behind the buttons: made first, so that the buttons lie on top.
-    Panel2 = MakePanel(client, "Panel2", Panel2Rect, QFrame::Sunken);
+    Panel2 = MakePanel(client, "Panel2", Panel2Rect, QFrame::Sunken, QStringLiteral("Commands"));
     // "&" marks the mnemonics (Alt+S, Alt+C, Alt+R, Alt+X; Alt+P for the menu); it is not
     // shown as a character.
     cmdSaveOutput =
@@ -122,14 +106,16 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
         MakeButton(client, "cmdClearResults", QStringLiteral("&Clear Results"), ClearResultsRect);
     cmdReturn = MakeButton(client, "cmdReturn", QStringLiteral("&Return to Worksheet"), ReturnRect);
     cmdExit = MakeButton(client, "cmdExit", QStringLiteral("E&xit"), ExitRect);
-    // Screen readers announce the panels by what they hold.
-    AnnounceAsPanel(Panel1, QStringLiteral("Results"));
-    AnnounceAsPanel(Panel2, QStringLiteral("Commands"));
-    setTabOrder(memoResults, cmdSaveOutput);
-    setTabOrder(cmdSaveOutput, cmdClearResults);
-    setTabOrder(cmdClearResults, cmdReturn);
-    setTabOrder(cmdReturn, cmdExit);
+    SetTabOrder({memoResults, cmdSaveOutput, cmdClearResults, cmdReturn, cmdExit});
 
+    connect(cmdSaveOutput, &QPushButton::clicked, this, &TfrmTemplateResults::cmdSaveOutputClick);
+    connect(cmdClearResults, &QPushButton::clicked, this,
+            &TfrmTemplateResults::cmdClearResultsClick);
+    connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplateResults::cmdReturnClick);
+    connect(cmdExit, &QPushButton::clicked, this, &TfrmTemplateResults::cmdExitClick);
+}
+
+void TfrmTemplateResults::BuildMenu() {
     File1 = menuBar()->addMenu(QStringLiteral("&Printer options..."));
     File1->setObjectName(QStringLiteral("File1"));
     mnuPrint = File1->addAction(QStringLiteral("Print &All"));
@@ -146,36 +132,26 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs_, QWidget* parent)
 
     // F10 opens the menu, as on other desktops' windows.
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(openMenu, &QShortcut::activated, this,
-            [this] { menuBar()->setActiveAction(File1->menuAction()); });
+    connect(openMenu, &QShortcut::activated, this, &TfrmTemplateResults::File1Open);
 
-    connect(cmdSaveOutput, &QPushButton::clicked, this, &TfrmTemplateResults::cmdSaveOutputClick);
-    connect(cmdClearResults, &QPushButton::clicked, this,
-            &TfrmTemplateResults::cmdClearResultsClick);
-    connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplateResults::cmdReturnClick);
-    connect(cmdExit, &QPushButton::clicked, this, &TfrmTemplateResults::cmdExitClick);
     connect(mnuPrint, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintClick);
     connect(mnuPrintSelection, &QAction::triggered, this,
             &TfrmTemplateResults::mnuPrintSelectionClick);
     connect(mnuSaveAsPdf, &QAction::triggered, this, &TfrmTemplateResults::mnuSaveAsPdfClick);
     connect(mnuPrintDialog, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintDialogClick);
     connect(mnuPrintPreview, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintPreviewClick);
-
-    // The frame holds the client area and the menu bar, and nothing but a screen too small
-    // for it resizes it.
-    const int menuHeight = menuBar()->heightForWidth(ClientSize.width());
-    new KeepOnScreen(this, scrollArea,
-                     ClientSize +
-                         QSize(0, menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
-    FormCreate();
 }
 
-void TfrmTemplateResults::SetWorksheet(QWidget* worksheet_) {
-    worksheet = worksheet_;
+void TfrmTemplateResults::SetWorksheet(QWidget* worksheet) {
+    worksheet_ = worksheet;
 }
 
 void TfrmTemplateResults::FormCreate() {
     memoResults->clear();
+}
+
+void TfrmTemplateResults::File1Open() {
+    menuBar()->setActiveAction(File1->menuAction());
 }
 
 void TfrmTemplateResults::FormShow() {
@@ -232,22 +208,27 @@ QString TfrmTemplateResults::TextToPrint(bool selectionOnly) const {
 }
 
 void TfrmTemplateResults::SayNotSaved(const QString& path, const QString& reason) {
-    dialogs.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
-                      .arg(path, reason)
-                      .toStdString());
+    dialogs_.Error(QStringLiteral("The results could not be saved to \"%1\": %2")
+                       .arg(path, reason)
+                       .toStdString());
+}
+
+bool TfrmTemplateResults::ChooseSaveName(QString& name, const char* filter) {
+    const auto chosen = dialogs_.ChooseSaveFile(name.toStdString(), std::string(filter));
+    if (!chosen)
+        return false;
+    name = QString::fromStdString(*chosen);
+    return true;
 }
 
 void TfrmTemplateResults::cmdSaveOutputClick() {
-    const auto chosen = dialogs.ChooseSaveFile(saveFileName.toStdString(), std::string(SaveFilter));
-    if (!chosen)
+    if (!ChooseSaveName(saveFileName_, SaveFilter))
         return;
-    saveFileName = QString::fromStdString(*chosen);
-
     // A failed save leaves an earlier file of that name as it was.
     QString reason;
-    const bool saved = SaveWholeFile(saveFileName, SavedReportBytes(ResultLines()), reason);
+    const bool saved = SaveWholeFile(saveFileName_, SavedReportBytes(ResultLines()), reason);
     if (!saved)
-        SayNotSaved(saveFileName, reason);
+        SayNotSaved(saveFileName_, reason);
 }
 
 void TfrmTemplateResults::cmdClearResultsClick() {
@@ -256,12 +237,12 @@ void TfrmTemplateResults::cmdClearResultsClick() {
 
 void TfrmTemplateResults::cmdReturnClick() {
     hide();
-    if (worksheet)
-        worksheet->show();
+    if (worksheet_)
+        worksheet_->show();
 }
 
 void TfrmTemplateResults::cmdExitClick() {
-    if (dialogs.Confirm("Exit from program?"))
+    if (dialogs_.Confirm("Exit from program?"))
         QCoreApplication::exit(0);
 }
 
@@ -271,21 +252,19 @@ void TfrmTemplateResults::mnuPrintClick() {
 
 void TfrmTemplateResults::mnuPrintSelectionClick() {
     if (!memoResults->textCursor().hasSelection()) {
-        dialogs.Warning("You have not selected any text.");
+        dialogs_.Warning("You have not selected any text.");
         return;
     }
     PrintReportText(TextToPrint(true));
 }
 
 void TfrmTemplateResults::mnuSaveAsPdfClick() {
-    const auto chosen = dialogs.ChooseSaveFile(pdfFileName.toStdString(), std::string(PdfFilter));
-    if (!chosen)
+    if (!ChooseSaveName(pdfFileName_, PdfFilter))
         return;
-    pdfFileName = QString::fromStdString(*chosen);
     // The pages of Print All, into a file instead of onto paper.
     QString reason;
-    if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName, reason))
-        SayNotSaved(pdfFileName, reason);
+    if (!SaveTextAsPdf(TextToPrint(false), QLatin1String(PrintJobTitle), pdfFileName_, reason))
+        SayNotSaved(pdfFileName_, reason);
 }
 
 namespace {
@@ -306,11 +285,11 @@ void StartFromDefaultPrinter(QPrinter& printer) {
 void TfrmTemplateResults::mnuPrintDialogClick() {
     QPrinter printer(QPrinter::HighResolution);
     StartFromDefaultPrinter(printer);
-    if (!dialogs.ChoosePrinter(printer))
+    if (!dialogs_.ChoosePrinter(printer))
         return; // cancelled: nothing printed
     QString error;
     if (!PrintOnChosenPrinter(TextToPrint(false), QLatin1String(PrintJobTitle), printer, error))
-        dialogs.Error(error.toStdString());
+        dialogs_.Error(error.toStdString());
 }
 
 void TfrmTemplateResults::mnuPrintPreviewClick() {
@@ -318,10 +297,10 @@ void TfrmTemplateResults::mnuPrintPreviewClick() {
     StartFromDefaultPrinter(printer);
     const QString text = TextToPrint(false);
     // The preview's own Print button prints these same pages through Qt's printing.
-    dialogs.PreviewPages(printer, [this, &text](QPrinter& target) {
+    dialogs_.PreviewPages(printer, [this, &text](QPrinter& target) {
         QString error;
         if (!PrintText(target, text, error))
-            dialogs.Error(
+            dialogs_.Error(
                 QStringLiteral("The pages could not be shown: %1").arg(error).toStdString());
     });
 }
@@ -329,5 +308,5 @@ void TfrmTemplateResults::mnuPrintPreviewClick() {
 void TfrmTemplateResults::PrintReportText(const QString& text) {
     QString error;
     if (!PrintOnDefaultPrinter(text, QLatin1String(PrintJobTitle), error))
-        dialogs.Error(error.toStdString());
+        dialogs_.Error(error.toStdString());
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class TfrmTemplateResults : public QMainWindow {
 public:
     explicit TfrmTemplateResults(Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The window that "Return to Worksheet" shows.
+    // The window that "Return to Worksheet" shows (start-up passes the worksheet).
     void SetWorksheet(QWidget* worksheet);
 
     // The number of lines memoResults holds; 0 when it is empty.
@@ -45,7 +46,9 @@ public:
     // the whole text, or the selected text, followed by one line end.
     QString TextToPrint(bool selectionOnly) const;
 
-    // The client area, with every control, in a scroll area (the central widget).
+    // The window's controls. A member holding a control has the control's given name, which
+    // is also its object name; every other data member is private and ends in "_". The
+    // client area, with every control, is in a scroll area (the central widget).
     QScrollArea* scrollArea;
     QWidget* client;
 
@@ -66,9 +69,9 @@ public:
     QAction* mnuPrintPreview;
 
     // The name the save dialog offers next: "results.txt", then the last one chosen.
-    QString SaveFileName() const { return saveFileName; }
+    QString SaveFileName() const { return saveFileName_; }
     // The name the PDF save dialog offers next: "results.pdf", then the last one chosen.
-    QString PdfFileName() const { return pdfFileName; }
+    QString PdfFileName() const { return pdfFileName_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,8 +87,15 @@ private slots:
     void mnuSaveAsPdfClick();
     void mnuPrintDialogClick();
     void mnuPrintPreviewClick();
+    // F10: opens the menu "Printer options...", as on other desktops' windows.
+    void File1Open();
 
 private:
+    void BuildControls();
+    void BuildMenu();
+    // The save dialog, offering `name` (the last name chosen) with `filter`; the name chosen
+    // replaces it. False when the user cancels.
+    bool ChooseSaveName(QString& name, const char* filter);
     // The error box of a failed save, naming the file and the reason.
     void SayNotSaved(const QString& path, const QString& reason);
     void FormCreate();
@@ -93,11 +103,8 @@ private:
     // Prints text as one job on the default printer; problems end in an error box.
     void PrintReportText(const QString& text);
 
-    Dialogs& dialogs;
-    QWidget* worksheet = nullptr;
-    QString saveFileName;
-    QString pdfFileName;
+    Dialogs& dialogs_;
+    QPointer<QWidget> worksheet_;
+    QString saveFileName_;
+    QString pdfFileName_;
 };
-
-// The one results window, created hidden at start-up.
-extern TfrmTemplateResults* frmTemplateResults;

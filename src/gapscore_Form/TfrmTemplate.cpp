@@ -32,11 +32,10 @@
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 #include "TemplateResults/WindowAccessibility.h"
+#include "TemplateResults/WindowBuilder.h"
 #include "TemplateResults/WindowPlacement.h"
 #include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TemplateSettings.h"
-
-TfrmTemplate* frmTemplate = nullptr;
 
 namespace {
 
@@ -59,40 +58,38 @@ const char* const DescriptionBody =
 // Above this many characters the description box gets a vertical scroll bar.
 constexpr int DescriptionFitsWithoutScrollBar = 550;
 
-constexpr int ClientWidth = 792;
-constexpr int ClientHeight = 573;
-
-// Rows of the input panel: caption and field of row k (0-based) stand 40 pixels apart.
+// The client area, and where each control sits in it (left, top, width, height in pixels).
+constexpr QSize ClientSize(792, 573);
+constexpr QRect DescripFldRect(12, 7, 768, 94);
+constexpr QRect Panel3Rect(12, 106, 768, 33);
+constexpr QPoint CommentsCaptionPlace(6, 8); // inside Panel3
+constexpr QRect NotesRect(112, 110, 666, TfrmTemplate::NotesHeightOneLine);
+constexpr QRect Panel1Rect(12, 143, 768, 346);
+// The first input row inside Panel1: its caption and its field. Row k (0-based) stands
+// RowPitch * k pixels lower.
+constexpr QRect FirstLabelRect(106, 28, 495, 16);
+constexpr QRect FirstInputRect(608, 24, 56, 24);
 constexpr int RowPitch = 40;
+constexpr QRect Pan1Rect(12, 500, 768, 49);
+constexpr QRect ComputeRect(28, 506, 165, 37);
+constexpr QRect ClearDataRect(220, 506, 161, 37);
+constexpr QRect ExitRect(603, 506, 161, 37);
 
-QFont PixelFont(QFont font, int pixels, bool bold) {
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+// The window's font, which the captions and fields start from, and the notes' font.
+constexpr int WindowFontPixels = 13;
+constexpr int NotesFontPixels = 12;
+// Where the desktop's font is wider than the one the layout was drawn with, the notes'
+// caption and the fields' text take a smaller font, down to these sizes, rather than be cut.
+constexpr int SmallestCaptionFontPixels = 9;
+constexpr int SmallestFieldFontPixels = 10;
 
-QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shadow shadow) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setFrameStyle(QFrame::Panel | shadow);
-    panel->setLineWidth(1);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
-                        const QRect& geometry) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(PixelFont(button->font(), 13, true));
-    // Enter presses the button that has the focus, as Space does, and the focused button is
-    // drawn as the one Enter presses. Enter in a field presses no button: a plain window has
-    // no default button (nor a cancel button for Escape).
-    button->setAutoDefault(true);
-    button->setDefault(false);
-    return button;
-}
+// The objects' names of the eight rows' captions and fields (the eighth field's small "i"
+// included: it is the control's given name).
+const std::array<const char*, AnalysisFieldCount> LabelNames = {
+    "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"};
+const std::array<const char*, AnalysisFieldCount> InputNames = {
+    "txtInput1", "txtInput2", "txtInput3", "txtInput4",
+    "txtInput5", "txtInput6", "txtInput7", "txtinput8"};
 
 // The fields' bold font, a pixel smaller where the desktop's font is wider than the one the
 // layout was drawn with, so that six digits show whole in the 56-pixel field.
@@ -100,8 +97,8 @@ QFont FieldFont(const QLineEdit& field) {
     // The frame on each side, QLineEdit's own 2-pixel text margin on each side, and the caret.
     const int frame = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &field);
     const int room = field.width() - 2 * frame - 2 * 2 - 1;
-    QFont font = PixelFont(field.font(), 13, true);
-    for (int pixels = 13; pixels > 9; --pixels) {
+    QFont font = PixelFont(field.font(), WindowFontPixels, true);
+    for (int pixels = WindowFontPixels; pixels >= SmallestFieldFontPixels; --pixels) {
         font = PixelFont(field.font(), pixels, true);
         if (QFontMetrics(font).horizontalAdvance(QStringLiteral("000000")) <= room)
             break;
@@ -206,9 +203,9 @@ std::pair<qsizetype, qsizetype> InsertedSpan(QStringView before, QStringView now
 
 } // namespace
 
-template <typename Command> void TfrmTemplate::Guarded(Command command) {
+template <void (TfrmTemplate::*Handler)()> void TfrmTemplate::Guarded() {
     try {
-        command();
+        (this->*Handler)();
     } catch (const std::exception& error) {
         dialogs_.Error(error.what());
     } catch (...) {
@@ -234,19 +231,18 @@ TfrmTemplate::TfrmTemplate(Dialogs& dialogs, const DataFilePlace& place, QWidget
     }
 }
 
-TfrmTemplate::~TfrmTemplate() {
-    if (frmTemplate == this)
-        frmTemplate = nullptr;
+void TfrmTemplate::SetResultsWindow(TfrmTemplateResults* results) {
+    results_ = results;
 }
 
 void TfrmTemplate::BuildControls() {
     setObjectName(QStringLiteral("frmTemplate"));
-    setFont(PixelFont(font(), 13, false));
+    setFont(PixelFont(font(), WindowFontPixels, false));
     setAutoFillBackground(true);
 
     // The client area keeps its designed size and layout; the window shows it through a
     // scroll area that has scroll bars only where the screen is too small for the window.
-    const ScrolledClient scrolled = MakeScrolledClient(this, QSize(ClientWidth, ClientHeight));
+    const ScrolledClient scrolled = MakeScrolledClient(this, ClientSize);
     scrollArea = scrolled.scrollArea;
     client = scrolled.client;
     auto* layout = new QVBoxLayout(this);
@@ -254,89 +250,96 @@ void TfrmTemplate::BuildControls() {
     layout->addWidget(scrollArea);
     // Centred on the screen, the whole frame as the results window is, and never larger
     // than the screen.
-    new KeepOnScreen(this, scrollArea, QSize(ClientWidth, ClientHeight));
+    new KeepOnScreen(this, scrollArea, ClientSize);
+    // Screen readers announce the window as a window, and the panels by what they hold.
+    AnnounceAsWindow(this);
 
+    BuildDescription();
+    BuildNotesCaption();
+    BuildInputRows();
+    // Made after the panels so that, grown, it lies over the input panel.
+    BuildNotes();
+    BuildCommands();
+
+    // Tab: fields 1 to 8, the notes, Compute, Clear Data, Exit, and round to field 1.
+    SetTabOrder({txtInput1, txtInput2, txtInput3, txtInput4, txtInput5, txtInput6, txtInput7,
+                 txtinput8, memoComments, cmdCompute, btnclearData, ExitBtn});
+}
+
+void TfrmTemplate::BuildDescription() {
     DescripFld = new QPlainTextEdit(client);
     DescripFld->setObjectName(QStringLiteral("DescripFld"));
-    DescripFld->setGeometry(12, 7, 768, 94);
+    DescripFld->setGeometry(DescripFldRect);
     DescripFld->setReadOnly(true);
     DescripFld->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     DescripFld->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DescripFld->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    {
-        // The button face behind the text, with its own text colour: readable in any style.
-        QPalette palette = DescripFld->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
-        DescripFld->setPalette(palette);
-    }
+    // The button face behind the text, with its own text colour: readable in any style.
+    QPalette palette = DescripFld->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
+    DescripFld->setPalette(palette);
     DescripFld->setAccessibleName(QStringLiteral("Description"));
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
+}
 
-    Panel3 = MakePanel(client, "Panel3", QRect(12, 106, 768, 33), QFrame::Raised);
+void TfrmTemplate::BuildNotesCaption() {
+    Panel3 = MakePanel(client, "Panel3", Panel3Rect, QFrame::Raised, QStringLiteral("Notes"));
     lblComments = new QLabel(QStringLiteral("User's Notes:"), Panel3);
     lblComments->setObjectName(QStringLiteral("lblComments"));
     lblComments->setTextFormat(Qt::PlainText);
-    lblComments->move(6, 8);
-    // The caption must end before the notes box begins; where the desktop's bold font is
-    // wider than the one the layout was drawn with, a pixel smaller.
-    const int captionRoom = 112 - (12 + 6) - 2;
-    for (int pixels = 13; pixels >= 9; --pixels) {
+    lblComments->move(CommentsCaptionPlace);
+    // The caption must end 2 pixels before the notes box begins; where the desktop's bold
+    // font is wider than the one the layout was drawn with, a pixel smaller.
+    const int captionRoom = NotesRect.left() - (Panel3Rect.left() + CommentsCaptionPlace.x()) - 2;
+    for (int pixels = WindowFontPixels; pixels >= SmallestCaptionFontPixels; --pixels) {
         lblComments->setFont(PixelFont(font(), pixels, true));
         if (lblComments->fontMetrics().horizontalAdvance(lblComments->text()) <= captionRoom)
             break;
     }
     lblComments->adjustSize();
+}
 
-    Panel1 = MakePanel(client, "Panel1", QRect(12, 143, 768, 346), QFrame::Raised);
-    const char* const labelNames[8] = {"Label1", "Label2", "Label3", "Label4",
-                                       "Label5", "Label6", "Label7", "Label8"};
-    const char* const inputNames[8] = {"txtInput1", "txtInput2", "txtInput3", "txtInput4",
-                                       "txtInput5", "txtInput6", "txtInput7", "txtinput8"};
-    for (int k = 0; k < 8; ++k) {
+void TfrmTemplate::BuildInputRows() {
+    Panel1 = MakePanel(client, "Panel1", Panel1Rect, QFrame::Raised,
+                       QStringLiteral("Control sample and individual's scores"));
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        const int rowOffset = RowPitch * static_cast<int>(k);
         auto* label = new QLabel(Panel1);
-        label->setObjectName(QLatin1String(labelNames[k]));
+        label->setObjectName(QLatin1String(LabelNames[k]));
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(106, 28 + RowPitch * k, 495, 16);
-        Labels[k] = label;
+        label->setGeometry(FirstLabelRect.translated(0, rowOffset));
+        labels_[k] = label;
 
         auto* field = new QLineEdit(Panel1);
-        field->setObjectName(QLatin1String(inputNames[k]));
-        field->setGeometry(608, 24 + RowPitch * k, 56, 24);
+        field->setObjectName(QLatin1String(InputNames[k]));
+        field->setGeometry(FirstInputRect.translated(0, rowOffset));
         field->setFont(FieldFont(*field));
         // Every character reaches the key events, where the keystroke rules judge it.
         field->setAttribute(Qt::WA_InputMethodEnabled, false);
         field->installEventFilter(this);
         // Text that reaches the field other than by a judged keystroke (a paste, a drop)
         // is taken as the same characters typed would be.
-        // QLineEdit signals an edit before the change of text, so the text after the last
-        // change is still the text before this edit. The text is read from the field, which
-        // InputEdited may have changed again before the change is signalled.
-        connect(field, &QLineEdit::textChanged, this,
-                [this, k, field] { fieldTexts_[k] = field->text(); });
-        connect(field, &QLineEdit::textEdited, this, [this, k, field] {
-            const QString before = fieldTexts_[k];
-            Guarded([this, field, &before] { InputEdited(*field, before); });
-        });
-        Inputs[k] = field;
+        connect(field, &QLineEdit::textChanged, this, &TfrmTemplate::InputChange);
+        connect(field, &QLineEdit::textEdited, this,
+                &TfrmTemplate::Guarded<&TfrmTemplate::InputEdit>);
+        inputs_[k] = field;
         // A screen reader names the field by its caption, whatever the caption says.
         label->setBuddy(field);
     }
-    Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
-    Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
-    txtInput1 = Inputs[0], txtInput2 = Inputs[1], txtInput3 = Inputs[2], txtInput4 = Inputs[3];
-    txtInput5 = Inputs[4], txtInput6 = Inputs[5], txtInput7 = Inputs[6], txtinput8 = Inputs[7];
+    Label1 = labels_[0], Label2 = labels_[1], Label3 = labels_[2], Label4 = labels_[3];
+    Label5 = labels_[4], Label6 = labels_[5], Label7 = labels_[6], Label8 = labels_[7];
+    txtInput1 = inputs_[0], txtInput2 = inputs_[1], txtInput3 = inputs_[2], txtInput4 = inputs_[3];
+    txtInput5 = inputs_[4], txtInput6 = inputs_[5], txtInput7 = inputs_[6], txtinput8 = inputs_[7];
+}
 
-    // Made after the panels so that, grown, it lies over the input panel.
+void TfrmTemplate::BuildNotes() {
     memoComments = new QPlainTextEdit(client);
     memoComments->setObjectName(QStringLiteral("memoComments"));
-    memoComments->setGeometry(112, 110, 666, NotesHeightOneLine);
-    memoComments->setFont(PixelFont(QFont(QStringLiteral("Courier New")), 12, false));
-    {
-        QFont notesFont = memoComments->font();
-        notesFont.setStyleHint(QFont::TypeWriter);
-        memoComments->setFont(notesFont);
-    }
+    memoComments->setGeometry(NotesRect);
+    QFont notesFont = PixelFont(QFont(QStringLiteral("Courier New")), NotesFontPixels, false);
+    notesFont.setStyleHint(QFont::TypeWriter);
+    memoComments->setFont(notesFont);
     memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoComments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memoComments->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -344,46 +347,35 @@ void TfrmTemplate::BuildControls() {
     memoComments->installEventFilter(this);
     lblComments->setBuddy(memoComments);
     memoComments->setAccessibleName(lblComments->text()); // the caption is in another panel
-    connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::LimitNotesLength);
+    connect(memoComments, &QPlainTextEdit::textChanged, this, &TfrmTemplate::memoCommentsChange);
+}
 
-    pan1 = MakePanel(client, "pan1", QRect(12, 500, 768, 49), QFrame::Sunken);
-    // Screen readers announce the window as a window, and the panels by what they hold.
-    AnnounceAsWindow(this);
-    AnnounceAsPanel(Panel3, QStringLiteral("Notes"));
-    AnnounceAsPanel(Panel1, QStringLiteral("Control sample and individual's scores"));
-    AnnounceAsPanel(pan1, QStringLiteral("Commands"));
+void TfrmTemplate::BuildCommands() {
+    pan1 = MakePanel(client, "pan1", Pan1Rect, QFrame::Sunken, QStringLiteral("Commands"));
     // "&" marks the mnemonic (Alt+C, Alt+L, Alt+X); it is not shown as a character.
-    cmdCompute = MakeButton(client, "cmdCompute", "&Compute", QRect(28, 506, 165, 37));
-    btnclearData = MakeButton(client, "btnclearData", "C&lear Data ", QRect(220, 506, 161, 37));
-    ExitBtn = MakeButton(client, "ExitBtn", "E&xit", QRect(603, 506, 161, 37));
+    cmdCompute = MakeButton(client, "cmdCompute", QStringLiteral("&Compute"), ComputeRect);
+    btnclearData =
+        MakeButton(client, "btnclearData", QStringLiteral("C&lear Data "), ClearDataRect);
+    ExitBtn = MakeButton(client, "ExitBtn", QStringLiteral("E&xit"), ExitRect);
     connect(cmdCompute, &QPushButton::clicked, this,
-            [this] { Guarded([this] { cmdComputeClick(); }); });
+            &TfrmTemplate::Guarded<&TfrmTemplate::cmdComputeClick>);
     connect(btnclearData, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnclearDataClick(); }); });
-    connect(ExitBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ExitBtnClick(); }); });
-
-    // Tab: fields 1 to 8, the notes, Compute, Clear Data, Exit, and round to field 1.
-    QWidget* previous = txtInput1;
-    for (QWidget* next : std::initializer_list<QWidget*>{
-             txtInput2, txtInput3, txtInput4, txtInput5, txtInput6, txtInput7, txtinput8,
-             memoComments, cmdCompute, btnclearData, ExitBtn}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+            &TfrmTemplate::Guarded<&TfrmTemplate::btnclearDataClick>);
+    connect(ExitBtn, &QPushButton::clicked, this,
+            &TfrmTemplate::Guarded<&TfrmTemplate::ExitBtnClick>);
 }
 
 void TfrmTemplate::FormCreate() {
     memoComments->clear();
-    for (QLineEdit* field : Inputs)
+    for (QLineEdit* field : inputs_)
         field->clear();
     setWindowTitle(QString::fromStdString(ProgramTitle));
     DescripFld->setPlainText(QString::fromLatin1(PaperSentence) + QLatin1Char(' ') +
                              QString::fromLatin1(DescriptionBody));
-    const std::array<std::string, 8>& captions = FieldCaptions();
-    for (int k = 0; k < 8; ++k)
-        Labels[k]->setText(QString::fromStdString(captions[k]));
-    // The template settings are constants (TemplateSettings.h); the grid and the matrix
-    // they switch off are not part of this program.
+    const std::array<std::string, AnalysisFieldCount>& captions = FieldCaptions();
+    for (std::size_t k = 0; k < labels_.size(); ++k)
+        labels_[k]->setText(QString::fromStdString(captions[k]));
+    // The template settings are constants (TemplateSettings.h), read by LoadPreviousData.
     LoadPreviousData();
 }
 
@@ -393,26 +385,26 @@ QString TfrmTemplate::DataFilePath() const {
 
 void TfrmTemplate::LoadPreviousData() {
     int restored = 0;
-    std::array<int, 8> fieldOfValue{};
-    for (int k = 1; k <= 8; ++k)
+    std::array<int, AnalysisFieldCount> fieldOfValue{};
+    for (int k = 1; k <= AnalysisFieldCount; ++k)
         if (FieldRestored(k))
             fieldOfValue[restored++] = k - 1;
     ReadNormativeData(StartUpDataPath({dataFolder_, earlierDataFolder_}), restored,
                       [this, &fieldOfValue](int index, const std::string& text) {
-                          QLineEdit* field = Inputs[fieldOfValue[index]];
+                          QLineEdit* field = inputs_[fieldOfValue[index]];
                           field->setText(QString::fromStdString(text));
                           // A value longer than the field shows its beginning.
                           field->setCursorPosition(0);
                       });
-    for (int k = 1; k <= 8; ++k) {
-        Labels[k - 1]->setVisible(RowShown(k));
-        Inputs[k - 1]->setVisible(RowShown(k));
+    for (int k = 1; k <= AnalysisFieldCount; ++k) {
+        labels_[k - 1]->setVisible(RowShown(k));
+        inputs_[k - 1]->setVisible(RowShown(k));
     }
 }
 
 void TfrmTemplate::SaveCurrentData() {
     std::vector<std::string> texts;
-    for (const QLineEdit* field : Inputs)
+    for (const QLineEdit* field : inputs_)
         texts.push_back(field->text().toStdString());
     WriteNormativeData(DataFilePath(), texts);
 }
@@ -443,8 +435,8 @@ std::vector<std::string> TfrmTemplate::NotesLines() const {
 WorksheetFields TfrmTemplate::Fields() const {
     WorksheetFields fields;
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        fields[k].caption = Labels[k]->text().toStdString();
-        fields[k].text = Inputs[k]->text().toStdString();
+        fields[k].caption = labels_[k]->text().toStdString();
+        fields[k].text = inputs_[k]->text().toStdString();
     }
     return fields;
 }
@@ -464,9 +456,9 @@ void TfrmTemplate::FormShow() {
     raise();
     activateWindow();
     const int n = NumNormativeInputs;
-    if (n >= 1 && n <= 7) {
-        QLineEdit* next = Inputs[n];
-        FocusField(next->isVisibleTo(this) ? next : Inputs[n - 1]);
+    if (n >= 1 && n < AnalysisFieldCount) {
+        QLineEdit* next = inputs_[n];
+        FocusField(next->isVisibleTo(this) ? next : inputs_[n - 1]);
     }
 }
 
@@ -506,7 +498,7 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    for (QLineEdit* field : Inputs) {
+    for (QLineEdit* field : inputs_) {
         if (watched != field)
             continue;
         if (event->type() == QEvent::KeyPress)
@@ -535,7 +527,7 @@ void TfrmTemplate::memoCommentsExit() {
     memoComments->resize(memoComments->width(), NotesHeightOneLine);
 }
 
-void TfrmTemplate::LimitNotesLength() {
+void TfrmTemplate::memoCommentsChange() {
     if (limitingNotes_)
         return;
     QTextDocument* document = memoComments->document();
@@ -583,6 +575,28 @@ bool TfrmTemplate::InputKeyPress(const QKeyEvent& event) {
             return true; // dropped: text, caret and selection stay as they were
     typedText_ = typed;
     return false;
+}
+
+std::size_t TfrmTemplate::InputIndex(const QObject* field) const {
+    return static_cast<std::size_t>(std::find(inputs_.begin(), inputs_.end(), field) -
+                                    inputs_.begin());
+}
+
+void TfrmTemplate::InputChange() {
+    const std::size_t k = InputIndex(sender());
+    if (k < inputs_.size())
+        fieldTexts_[k] = inputs_[k]->text();
+}
+
+void TfrmTemplate::InputEdit() {
+    const std::size_t k = InputIndex(sender());
+    if (k >= inputs_.size())
+        return;
+    // QLineEdit signals an edit before the change of text, so the text after the last
+    // change is still the text before this edit. The text is read from the field, which
+    // InputEdited may have changed again before the change is signalled.
+    const QString before = fieldTexts_[k];
+    InputEdited(*inputs_[k], before);
 }
 
 void TfrmTemplate::InputEdited(QLineEdit& field, const QString& before) {
@@ -636,8 +650,8 @@ void TfrmTemplate::cmdComputeClick() {
     const WorksheetFields fields = Fields();
     const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs_);
     if (!outcome.inputs) {
-        if (outcome.firstBadField >= 0 && outcome.firstBadField < static_cast<int>(Inputs.size()))
-            FocusField(Inputs[static_cast<std::size_t>(outcome.firstBadField)]);
+        if (outcome.firstBadField >= 0 && outcome.firstBadField < static_cast<int>(inputs_.size()))
+            FocusField(inputs_[static_cast<std::size_t>(outcome.firstBadField)]);
         return;
     }
     // The search for the limits can take a while: the cursor shows that the program works.
@@ -647,18 +661,18 @@ void TfrmTemplate::cmdComputeClick() {
     const AnalysisResults results = ComputeAnalysis(*outcome.inputs, boxes);
     busy.reset();
     const std::vector<std::string> notes = NotesLines();
-    if (frmTemplateResults == nullptr)
+    if (results_ == nullptr)
         return;
-    frmTemplateResults->show();
+    results_->show();
     hide();
-    frmTemplateResults->setWindowTitle(QString::fromStdString(ResultsCaption()));
-    frmTemplateResults->AppendLines(BuildReportLines(frmTemplateResults->ResultLineCount() > 0,
-                                                     lblComments->text().toStdString(), notes,
-                                                     fields, results));
+    results_->setWindowTitle(QString::fromStdString(ResultsCaption()));
+    results_->AppendLines(BuildReportLines(results_->ResultLineCount() > 0,
+                                           lblComments->text().toStdString(), notes, fields,
+                                           results));
 }
 
 void TfrmTemplate::btnclearDataClick() {
-    for (QLineEdit* field : Inputs)
+    for (QLineEdit* field : inputs_)
         field->clear();
     memoComments->clear();
     RemoveNormativeData(DataFilePath());

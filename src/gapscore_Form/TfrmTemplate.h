@@ -3,6 +3,7 @@
 // individual's two scores are typed, with the Compute, Clear Data and Exit commands.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class TfrmTemplateResults;
 
 class TfrmTemplate : public QWidget {
     Q_OBJECT
@@ -33,7 +35,9 @@ public:
     // place: the data file's folder, and an earlier one that start-up reads from while the
     // folder holds no file yet (start-up passes ChooseDataPlace()).
     TfrmTemplate(Dialogs& dialogs, const DataFilePlace& place, QWidget* parent = nullptr);
-    ~TfrmTemplate() override;
+
+    // The window that Compute shows with the report (start-up passes the results window).
+    void SetResultsWindow(TfrmTemplateResults* results);
 
     // Full path of the normative data file.
     QString DataFilePath() const;
@@ -51,13 +55,19 @@ public:
     // Caption text and field text of the eight rows, as Compute reads them.
     WorksheetFields Fields() const;
 
+    // The eight captions and fields in worksheet order.
+    const std::array<QLabel*, AnalysisFieldCount>& Labels() const { return labels_; }
+    const std::array<QLineEdit*, AnalysisFieldCount>& Inputs() const { return inputs_; }
+
     // The most characters the notes box holds.
     static constexpr int MaxNotesLength = 250;
     // Heights of the notes box: one line, and grown while it shows several lines.
     static constexpr int NotesHeightOneLine = 25;
     static constexpr int NotesHeightGrown = 70;
 
-    // The client area, with every control, in a scroll area that fills the window.
+    // The window's controls. A member holding a control has the control's given name, which
+    // is also its object name; every other data member is private and ends in "_". The
+    // client area, with every control, is in a scroll area that fills the window.
     QScrollArea* scrollArea;
     QWidget* client;
 
@@ -74,25 +84,37 @@ public:
     QPushButton* btnclearData;
     QPushButton* ExitBtn;
 
-    // The eight captions and fields in worksheet order.
-    std::array<QLabel*, 8> Labels;
-    std::array<QLineEdit*, 8> Inputs;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // The handlers of the controls' signals. Those that can meet an error run through Guarded.
+    void DescripFldChange();
+    void memoCommentsChange();
+    // A field's text changed (by the program or the user), and the user changed it (typing,
+    // a paste, a drop, undo): the field is the signal's sender.
+    void InputChange();
+    void InputEdit();
+    void cmdComputeClick();
+    void btnclearDataClick();
+    void ExitBtnClick();
+
 private:
+    // The controls, in the order they are made (which is their order for screen readers).
     void BuildControls();
+    void BuildDescription();
+    void BuildNotesCaption();
+    void BuildInputRows();
+    void BuildNotes();
+    void BuildCommands();
     void FormCreate();
     void FormShow();
-    void DescripFldChange();
 
     void memoCommentsEnter();
     void memoCommentsKeyUp(const QKeyEvent& event);
     void memoCommentsExit();
-    void LimitNotesLength();
 
     // Key press and key release in one of the eight fields. KeyPress returns true when the
     // keystroke is dropped.
@@ -101,14 +123,15 @@ private:
     // After any change the user made to a field's text (typing, a paste, a drop, undo):
     // text other than a judged keystroke is cleaned and judged as typing would be.
     void InputEdited(QLineEdit& field, const QString& before);
+    // The index (0-based) of one of the eight fields.
+    std::size_t InputIndex(const QObject* field) const;
 
-    void cmdComputeClick();
-    void btnclearDataClick();
-    void ExitBtnClick();
+    // Runs a handler; an error it raises is shown in an error box and ends the command.
+    template <void (TfrmTemplate::*Handler)()> void Guarded();
 
-    // Runs a command; an error it raises is shown in an error box and ends the command.
-    template <typename Command> void Guarded(Command command);
-
+    std::array<QLabel*, AnalysisFieldCount> labels_{};
+    std::array<QLineEdit*, AnalysisFieldCount> inputs_{};
+    QPointer<TfrmTemplateResults> results_;
     Dialogs& dialogs_;
     QString dataFolder_;
     QString earlierDataFolder_;
@@ -116,11 +139,8 @@ private:
     QString notesText_;
     bool limitingNotes_ = false;
     // Each field's text after its last change.
-    std::array<QString, 8> fieldTexts_;
+    std::array<QString, AnalysisFieldCount> fieldTexts_;
     // The character of the keystroke the filter has just let through, until the field
     // has taken it.
     QString typedText_;
 };
-
-// The one worksheet of the program, set by start-up.
-extern TfrmTemplate* frmTemplate;

@@ -133,16 +133,13 @@ public:
     explicit Program(const QString& dataFolder) : Program(DataFilePlace{dataFolder, QString()}) {}
     explicit Program(const DataFilePlace& place) {
         worksheet = std::make_unique<TfrmTemplate>(dialogs, place);
-        frmTemplate = worksheet.get();
         results = std::make_unique<TfrmTemplateResults>(dialogs);
-        frmTemplateResults = results.get();
+        worksheet->SetResultsWindow(results.get());
         results->SetWorksheet(worksheet.get());
     }
     ~Program() {
         results.reset();
-        frmTemplateResults = nullptr;
         worksheet.reset();
-        frmTemplate = nullptr;
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -155,7 +152,7 @@ public:
 
     QStringList FieldTexts() const {
         QStringList texts;
-        for (const QLineEdit* field : worksheet->Inputs)
+        for (const QLineEdit* field : worksheet->Inputs())
             texts << field->text();
         return texts;
     }
@@ -163,12 +160,12 @@ public:
     // Sets the eight texts at once, as a paste would, without the keystroke filter.
     void PasteFields(const QStringList& texts) {
         for (int k = 0; k < 8; ++k)
-            worksheet->Inputs[k]->setText(texts[k]);
+            worksheet->Inputs()[k]->setText(texts[k]);
     }
 
     void TypeFields(const QStringList& texts) {
         for (int k = 0; k < 8; ++k)
-            PressAll(worksheet->Inputs[k], Characters(texts[k]));
+            PressAll(worksheet->Inputs()[k], Characters(texts[k]));
     }
 
     void Compute() { QTest::mouseClick(worksheet->cmdCompute, Qt::LeftButton); }
@@ -249,7 +246,7 @@ private slots:
         QCOMPARE(program.FieldTexts(), QStringList({"100", "15", "", "", "", "", "", ""}));
         QCOMPARE(QApplication::focusWidget(), program.worksheet->txtInput7);
         for (int k = 0; k < 8; ++k)
-            QVERIFY(program.worksheet->Inputs[k]->isVisible());
+            QVERIFY(program.worksheet->Inputs()[k]->isVisible());
     }
 
     void startWithADataFileThatCannotBeOpened() {
@@ -370,12 +367,12 @@ private slots:
         const QStringList names{"txtInput1", "txtInput2", "txtInput3", "txtInput4",
                                 "txtInput5", "txtInput6", "txtInput7", "txtinput8"};
         for (int k = 0; k < 8; ++k) {
-            QCOMPARE(w.Labels[k]->text(), captions[k]);
-            QCOMPARE(w.Labels[k]->geometry(), QRect(106, 28 + 40 * k, 495, 16));
-            QCOMPARE(w.Inputs[k]->objectName(), names[k]);
-            QCOMPARE(w.Inputs[k]->geometry(), QRect(608, 24 + 40 * k, 56, 24));
-            QVERIFY(w.Inputs[k]->font().bold());
-            QVERIFY(w.Inputs[k]->isVisible());
+            QCOMPARE(w.Labels()[k]->text(), captions[k]);
+            QCOMPARE(w.Labels()[k]->geometry(), QRect(106, 28 + 40 * k, 495, 16));
+            QCOMPARE(w.Inputs()[k]->objectName(), names[k]);
+            QCOMPARE(w.Inputs()[k]->geometry(), QRect(608, 24 + 40 * k, 56, 24));
+            QVERIFY(w.Inputs()[k]->font().bold());
+            QVERIFY(w.Inputs()[k]->isVisible());
         }
         // The captions with their mnemonics ("&" is not shown).
         QCOMPARE(w.cmdCompute->text(), QStringLiteral("&Compute"));
@@ -394,7 +391,7 @@ private slots:
             return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
         };
         for (int k = 0; k < 8; ++k)
-            QCOMPARE(name(w.Inputs[k]), w.Labels[k]->text());
+            QCOMPARE(name(w.Inputs()[k]), w.Labels()[k]->text());
         QCOMPARE(name(w.txtInput1),
                  QStringLiteral("Mean of the control or normative sample on Test X:"));
         QCOMPARE(name(w.memoComments), QStringLiteral("User's Notes:"));
@@ -489,9 +486,9 @@ private slots:
         program.worksheet->txtInput1->setFocus(Qt::MouseFocusReason);
         for (int k = 1; k < 6; ++k) {
             Press(QApplication::focusWidget(), QStringLiteral("<Tab>"));
-            QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs[k]);
-            QCOMPARE(program.worksheet->Inputs[k]->selectedText(),
-                     program.worksheet->Inputs[k]->text());
+            QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs()[k]);
+            QCOMPARE(program.worksheet->Inputs()[k]->selectedText(),
+                     program.worksheet->Inputs()[k]->text());
         }
         // The next digit replaces the value.
         Press(program.worksheet->txtInput6, QStringLiteral("7"));
@@ -608,7 +605,7 @@ private slots:
         Program program(folder_->path());
         QVERIFY(program.Show());
         // All eight fields follow the same rules.
-        for (QLineEdit* field : program.worksheet->Inputs) {
+        for (QLineEdit* field : program.worksheet->Inputs()) {
             program.dialogs.Clear();
             if (!clipboard.isEmpty())
                 QApplication::clipboard()->setText(clipboard);
@@ -666,8 +663,8 @@ private slots:
         QVERIFY(program.Show());
         for (int k = 0; k < 8; ++k) {
             QApplication::clipboard()->setText(ExampleFields[k] + "\n");
-            program.worksheet->Inputs[k]->setFocus();
-            Press(program.worksheet->Inputs[k], QStringLiteral("<CtrlV>"));
+            program.worksheet->Inputs()[k]->setFocus();
+            Press(program.worksheet->Inputs()[k], QStringLiteral("<CtrlV>"));
         }
         QCOMPARE(program.FieldTexts(), ExampleFields);
         program.Compute();
@@ -980,9 +977,9 @@ private slots:
         program.PasteFields(fields);
         program.Compute();
         QCOMPARE(Strings(program.dialogs.warnings), QStringList{warning});
-        QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs[focused - 1]);
+        QCOMPARE(QApplication::focusWidget(), program.worksheet->Inputs()[focused - 1]);
         // The refused text is selected, so that the correction typed replaces it.
-        QCOMPARE(program.worksheet->Inputs[focused - 1]->selectedText(), fields[focused - 1]);
+        QCOMPARE(program.worksheet->Inputs()[focused - 1]->selectedText(), fields[focused - 1]);
         QVERIFY(program.worksheet->isVisible());
         QVERIFY(!program.results->isVisible());
         QCOMPARE(program.results->ResultLineCount(), 0);
@@ -995,7 +992,7 @@ private slots:
         Program program(folder_->path());
         QVERIFY(program.Show());
         QCOMPARE(program.FieldTexts(), QStringList({"90", "10", "90", "10", "0.5", "20", "", ""}));
-        for (QLineEdit* field : program.worksheet->Inputs)
+        for (QLineEdit* field : program.worksheet->Inputs())
             field->clear();
         program.TypeFields(ExampleFields);
         const QString titleBefore = program.results->windowTitle();

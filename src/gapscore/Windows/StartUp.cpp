@@ -39,16 +39,13 @@ int RunWindows(int argc, char* argv[]) {
     QtDialogs dialogs;
     // The worksheet first: it is the main window. Its creation reports its own errors (a
     // data file that cannot be read) and start-up goes on.
-    TfrmTemplate worksheet(dialogs, ChooseDataPlace());
-    frmTemplate = &worksheet;
+    TfrmTemplate frmTemplate(dialogs, ChooseDataPlace());
     // The results window, hidden until the first Compute.
-    TfrmTemplateResults results(dialogs);
-    frmTemplateResults = &results;
-    results.SetWorksheet(&worksheet);
+    TfrmTemplateResults frmTemplateResults(dialogs);
+    // Compute shows the results window; "Return to Worksheet" shows the worksheet again.
+    frmTemplate.SetResultsWindow(&frmTemplateResults);
+    frmTemplateResults.SetWorksheet(&frmTemplate);
 
-    worksheet.show(); // places the focus
-    const int exitCode = application.exec();
-    frmTemplateResults = nullptr;
-    frmTemplate = nullptr;
-    return exitCode;
+    frmTemplate.show(); // places the focus
+    return application.exec();
 }
