@@ -141,6 +141,28 @@ TEST(BatchReference, RoutinesMatchTheReferenceValues) {
     }
 }
 
+// The non-central t's distribution function at the reference roots gives back 0.975 and 0.025:
+// a sharper check of the quadrature than the roots (there a relative error e of the distribution
+// function moves the root by only about e F / (|F'| |delta|)). c = t sqrt(n + 1) from the
+// reference's own t; up to |c| = 1000, where the long double rounding of c moves F by less
+// than 1e-15.
+TEST(BatchReference, DistributionFunctionAtTheReferenceRoots) {
+    for (const auto& row : ReferenceRows()) {
+        const long double n = std::stold(row.inputs[5]);
+        const long double c = row.columns[2] * std::sqrt(n + 1);
+        if (std::fabs(c) > 1000)
+            continue;
+        for (const auto& [p, delta] :
+             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+            const long double cdf = NonCentralTLowerCdf(c, n - 1, delta).cdf;
+            EXPECT_LE(RelativeError(cdf, p), 1e-14L)
+                << "n " << n << " c " << static_cast<double>(c) << " delta "
+                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
+                << " relative error " << static_cast<double>(RelativeError(cdf, p));
+        }
+    }
+}
+
 // The one-tailed probability never negative and without a floor: down the far tail at odd and
 // even degrees of freedom it keeps falling, and agrees with Boost.Math's Student's t to 1e-12.
 TEST(BatchReference, OneTailedProbabilityHasNoFloorAndIsNeverNegative) {
