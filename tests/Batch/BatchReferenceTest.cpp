@@ -4,6 +4,7 @@
 // tail against Boost.Math far beyond where the worksheet's series stops.
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <fstream>
@@ -161,6 +162,30 @@ TEST(BatchReference, DistributionFunctionAtTheReferenceRoots) {
                 << " relative error " << static_cast<double>(RelativeError(cdf, p));
         }
     }
+}
+
+// A second opinion on the reference table itself: Boost.Math's non-central t (its series, in
+// long double) at the reference roots gives back 0.975 and 0.025 where it is accurate, up to
+// |c| = 1000 (beyond, its own error grows to 1e-5 at |c| = 8000, and past about 1e4 it throws).
+TEST(BatchReference, BoostAgreesWithTheReferenceRoots) {
+    int compared = 0;
+    for (const auto& row : ReferenceRows()) {
+        const long double n = std::stold(row.inputs[5]);
+        const long double c = row.columns[2] * std::sqrt(n + 1);
+        if (std::fabs(c) > 1000)
+            continue;
+        for (const auto& [p, delta] :
+             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+            const boost::math::non_central_t_distribution<long double> distribution(n - 1, delta);
+            const long double cdf = boost::math::cdf(distribution, c);
+            EXPECT_LE(RelativeError(cdf, p), 1e-13L)
+                << "n " << n << " c " << static_cast<double>(c) << " delta "
+                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
+                << " relative error " << static_cast<double>(RelativeError(cdf, p));
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 100);
 }
 
 // The one-tailed probability never negative and without a floor: down the far tail at odd and

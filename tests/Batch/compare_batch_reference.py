@@ -2,12 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a gapscore program's --batch over the inputs of batch_reference.csv and prints, per column,
 the largest and the median relative error against the reference values (rows whose reference
-value lies below the smallest normal double are left out of the relative errors).
+value lies below the smallest normal double are left out of the relative errors). Then, where R
+is installed, a second opinion on the reference roots: R's pt with ncp at each row's c and
+reference non-centralities, against 0.975 and 0.025, by bands of |ncp| (R documents pt's
+non-central algorithm as accurate only up to |ncp| = 37.62).
 
     python3 compare_batch_reference.py build/src/gapscore/gapscore [batch_reference.csv]
 """
 import csv
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -54,6 +58,30 @@ def main():
                 worst = (error, number)
         print('%-22s %10.2e %10.2e %8d %s' % (column, max(errors), statistics.median(errors),
                                              missing, worst[1] if worst else '-'))
+    if shutil.which('Rscript'):
+        r_second_opinion(table)
+
+
+R_SCRIPT = r"""
+x <- read.csv(commandArgs(TRUE)[1], comment.char = "#", colClasses = "character")
+n <- as.numeric(x$n); c <- as.numeric(x$t) * sqrt(n + 1)
+ncp <- c(as.numeric(x$delta_lower), as.numeric(x$delta_upper))
+p <- rep(c(0.975, 0.025), each = nrow(x))
+error <- abs(suppressWarnings(pt(c(c, c), c(n, n) - 1, ncp = ncp)) / p - 1)
+low <- 0
+for (high in c(10, 37.62, 1000, Inf)) {
+  band <- abs(ncp) > low & abs(ncp) <= high
+  cat(sprintf("R pt, %g < |ncp| <= %g: %3d roots, max %.2e, median %.2e\n", low, high,
+              sum(band), max(error[band]), median(error[band])))
+  low <- high
+}
+"""
+
+
+def r_second_opinion(table):
+    # c = t sqrt(n + 1) from the reference's t: -sqrt(n) D / k = t sqrt((n + 1)/n) sqrt(n)
+    result = subprocess.run(['Rscript', '-e', R_SCRIPT, table], capture_output=True, text=True)
+    print(result.stdout + result.stderr, end='')
 
 
 if __name__ == '__main__':
