@@ -90,7 +90,8 @@ TEST(BatchReference, TableHasRowsOfEveryKind) {
 }
 
 // Every column of every row within its bound: z and t to a few units of rounding; the
-// probabilities to 1e-12 relative; the limits to 1e-12 relative, 1e-8 where |c| runs past 1000.
+// probabilities to 1e-12 relative; the limits to 1e-12 relative, 1e-8 where |c| reaches the tens of
+// thousands (10,000 and beyond).
 // Values below the smallest normal double are compared absolutely.
 TEST(BatchReference, EveryColumnWithinItsBound) {
     for (const auto& row : ReferenceRows()) {
@@ -100,7 +101,7 @@ TEST(BatchReference, EveryColumnWithinItsBound) {
             where += text + ",";
         ASSERT_TRUE(outcome.values) << where << " " << outcome.error;
         EXPECT_EQ(outcome.error, "") << where;
-        const bool far = Target(row) > 1000;
+        const bool far = Target(row) >= 10000;
         for (std::size_t i = 0; i < 8; ++i) {
             const long double expected = row.columns[i];
             const double value = (*outcome.values)[i];

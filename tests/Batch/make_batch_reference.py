@@ -33,7 +33,8 @@ converge) and is checked against the chi mixture at d = 0.
 
 Run with Debian's python3-mpmath and python3-gmpy2 (mpmath's fast arithmetic), one process; rows
 are written as they are done, in a fixed shuffled order, so a run stopped early leaves a usable
-table. RUN_TIME_NOTE
+table. The 293 rows took 40 minutes at nice 19 on a shared two-core machine (x86-64); alone
+on a core, a row takes 0.2 s to 5 s, the most at few degrees of freedom.
     /usr/bin/python3 make_batch_reference.py > batch_reference.csv
 """
 import random
