@@ -140,11 +140,13 @@ Extended LogNormalLowerTailFar(Extended y) {
 // where log M is not convex and the search stops at a lesser maximum the step is only smaller.
 double StripStep(double a, double peakT, double delta, double width, double proposed) {
     const auto stepAt = [&](double y) {
-        const double sine = std::sin(y), versine = 1 - std::cos(y);
+        // sin^2 y, 1 - cos y and cos 2y from the one sine
+        const double sine = std::sin(y), sine2 = sine * sine;
+        const double versine = sine2 / (1 + std::sqrt(1 - sine2));
         double phiGrowth = 0;
         for (const double T : {peakT, delta})
-            phiGrowth = std::max(phiGrowth, T * T * sine * sine - T * delta * versine);
-        const double growth = -a * std::log(std::cos(2 * y)) + phiGrowth;
+            phiGrowth = std::max(phiGrowth, T * T * sine2 - T * delta * versine);
+        const double growth = -a * std::log1p(-2 * sine2) + phiGrowth;
         return 2 * std::numbers::pi * y / (StripExponent + growth);
     };
     // Mostly the proposed step already passes at the height that suits it in the Gaussian limit,
