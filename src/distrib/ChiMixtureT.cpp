@@ -503,21 +503,28 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             return (lo + hi) / 2;
         // Halley's step (cubic convergence) where the slope is usable, else a reach outwards.
         Extended next = 0;
+        bool halley = false;
         if (slope < 0) {
             const Extended newton = -gap / slope;
             const Extended denominator = 1 - newton * curvature / (2 * slope);
             next = delta + (denominator > 0.5L ? newton / denominator : newton);
-        } else {
-            next = delta + (gap > 0 ? reach : -reach);
+            halley = std::isfinite(next);
         }
-        if (!std::isfinite(next))
+        if (!halley)
             next = delta + (gap > 0 ? reach : -reach);
+        // A Halley step within the rounding of delta: delta is the root. (Tested before the
+        // bracket, which such a step need not enter: delta is one of its ends.)
+        if (halley && std::fabs(next - delta) <= tolerance)
+            return next;
         if (std::isinf(lo) || std::isinf(hi)) {
-            next = std::clamp(next, delta - reach, delta + reach);
+            const Extended clamped = std::clamp(next, delta - reach, delta + reach);
+            halley = halley && clamped == next;
+            next = clamped;
             reach *= 2;
         }
         if (!(next > lo && next < hi)) {
             // Outside the bracket: its middle, or a reach beyond its one closed end.
+            halley = false;
             if (std::isinf(hi))
                 next = lo + reach;
             else if (std::isinf(lo))
@@ -525,10 +532,10 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             else
                 next = (lo + hi) / 2;
         }
-        // Halley's error after a step of relative size r is of order r^3: a step below
-        // FinalStep leaves an error far below the distribution function's own rounding.
-        if (std::fabs(next - delta) <= tolerance ||
-            (slope < 0 && std::fabs(next - delta) <= FinalStep * (std::fabs(delta) + scale)))
+        // Halley's error after a step of relative size r is of order r^3: a Halley step below
+        // FinalStep leaves an error far below the distribution function's own rounding. (Not so
+        // a step to the bracket's middle, whose error is the bracket's half width.)
+        if (halley && std::fabs(next - delta) <= FinalStep * (std::fabs(delta) + scale))
             return next;
         delta = next;
     }

@@ -130,15 +130,20 @@ TEST(BatchReference, RoutinesMatchTheReferenceValues) {
                 << "n " << n << " t " << static_cast<double>(t) << ": "
                 << static_cast<double>(tail);
         }
-        const long double c = -std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
-                              std::sqrt(2 - 2 * std::stold(row.inputs[4]));
-        for (const auto& [p, expected] :
-             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
-            const long double delta = NonCentralityForCdf(c, n - 1, p);
-            EXPECT_LE(std::fabs(delta - expected), 1e-12L * (1 + std::fabs(expected)))
-                << "n " << n << " c " << static_cast<double>(c) << " p " << static_cast<double>(p)
-                << ": " << static_cast<double>(delta) << " expected "
-                << static_cast<double>(expected);
+        // c from the reference's z scores and from its t (c = t sqrt(n + 1)): two slightly
+        // different starts for the search, where its path and its stopping differ.
+        const long double fromZ = -std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
+                                  std::sqrt(2 - 2 * std::stold(row.inputs[4]));
+        for (const long double c : {fromZ, t * std::sqrt(n + 1)}) {
+            for (const auto& [p, expected] :
+                 {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+                const long double delta = NonCentralityForCdf(c, n - 1, p);
+                EXPECT_LE(std::fabs(delta - expected), 1e-12L * (1 + std::fabs(expected)))
+                    << "n " << n << " c " << static_cast<double>(c) << " p "
+                    << static_cast<double>(p) << ": " << static_cast<double>(delta) << " expected "
+                    << static_cast<double>(expected) << " relative error "
+                    << static_cast<double>(std::fabs(delta - expected) / (1 + std::fabs(expected)));
+            }
         }
     }
 }
