@@ -14,7 +14,7 @@ GAPSCORE_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev libboost-math-dev libcsv-dev
     libcups2-dev poppler-utils cups cups-client printer-driver-cups-pdf
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
-    desktop-file-utils appstream python3-pandas python3-scipy
+    desktop-file-utils appstream python3-pandas python3-scipy python3-mpmath python3-gmpy2
     dpkg-dev debhelper lintian
     emscripten chromium
 )

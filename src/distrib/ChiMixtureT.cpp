@@ -31,6 +31,12 @@ constexpr Extended StepFraction = 0.55L;
 // ...and never more than this in w: for few degrees of freedom the integrand is far from
 // Gaussian, and the step must stay well inside its strip of analyticity.
 constexpr Extended LargestStep = 0.1L;
+// ...and small enough for the error bound of StripStep to reach e^-StripExponent (about 1e-26,
+// where its neglected factors leave the sums' own rounding, near 1e-17, as the larger error).
+constexpr double StripExponent = 60;
+// (the search narrows the best height to 0.618^10, 1%: near its maximum the step found is within
+// about 1e-4 of the largest).
+constexpr int StripSearchSteps = 10;
 // The sum stops on each side once a term falls below this fraction of the sum so far (the terms
 // fall at least geometrically beyond the peak of a log-concave integrand).
 constexpr Extended NegligibleTerm = 1e-20L;
@@ -117,6 +123,59 @@ Extended LogNormalLowerTailFar(Extended y) {
     return -y * y / 2 - std::log(-y) - LogTwoPi / 2 + std::log1p(AsymptoticTailCorrection(y));
 }
 
+// The trapezoid rule's error on the whole line is about M(y) exp(-2 pi y / h) for a step h and
+// any height y at which the integrand stays analytic (the theorem for the real line in Trefethen
+// and Weideman, SIAM Review 56, 2014), M(y) the integrand's size along Im w = y over its size on
+// the line. In w the integrand is analytic for |Im w| < pi/4, and its size grows there:
+//   the chi part |exp(2a w - a e^(2w))| at its peak by (1/cos 2y)^a;
+//   Phi(T - delta), T = t e^w, in its lower tail like exp(-(T - delta)^2 / 2): by
+//   exp(T^2 sin^2 y - T delta (1 - cos y)), taken at the peak's T and at Phi's step (T = delta).
+// The width rule above is this bound's Gaussian limit; at few degrees of freedom (and beside a
+// sharp step of Phi) the growth is far faster than Gaussian: there the width rule's steps missed
+// by up to 1e-11 (df = 5 to 11).
+// Returns the proposed step where its bound reaches e^-StripExponent at some height, else the
+// largest step that does. The step allowed at height y is 2 pi y / (StripExponent + log M(y));
+// it is searched by golden sections between 0 and the Gaussian limit's best height,
+// sqrt(2 StripExponent) width (faster growth only lowers it). Any height gives a valid step, so
+// where log M is not convex and the search stops at a lesser maximum the step is only smaller.
+double StripStep(double a, double peakT, double delta, double width, double proposed) {
+    const auto stepAt = [&](double y) {
+        // sin^2 y, 1 - cos y and cos 2y from the one sine
+        const double sine = std::sin(y), sine2 = sine * sine;
+        const double versine = sine2 / (1 + std::sqrt(1 - sine2));
+        double phiGrowth = 0;
+        for (const double T : {peakT, delta})
+            phiGrowth = std::max(phiGrowth, T * T * sine2 - T * delta * versine);
+        const double growth = -a * std::log1p(-2 * sine2) + phiGrowth;
+        return 2 * std::numbers::pi * y / (StripExponent + growth);
+    };
+    // Mostly the proposed step already passes at the height that suits it in the Gaussian limit,
+    // 2 pi width^2 / step: no search then.
+    const double highest = std::min(std::numbers::pi / 4, std::sqrt(2 * StripExponent) * width);
+    if (stepAt(std::min(highest, 2 * std::numbers::pi * width * width / proposed)) >= proposed)
+        return proposed;
+    constexpr double Golden = 0.6180339887498949;
+    double lo = 0, hi = highest;
+    double left = hi - Golden * (hi - lo), right = lo + Golden * (hi - lo);
+    double stepLeft = stepAt(left), stepRight = stepAt(right);
+    for (int i = 0; i < StripSearchSteps; ++i) {
+        if (stepLeft < stepRight) {
+            lo = left;
+            left = right;
+            stepLeft = stepRight;
+            right = lo + Golden * (hi - lo);
+            stepRight = stepAt(right);
+        } else {
+            hi = right;
+            right = left;
+            stepRight = stepLeft;
+            left = hi - Golden * (hi - lo);
+            stepLeft = stepAt(left);
+        }
+    }
+    return std::min(proposed, std::max(stepLeft, stepRight));
+}
+
 // phi(y)/Phi(y) and y + phi(y)/Phi(y), for the derivatives of log Phi.
 // The distribution function F and (where asked) its first two derivatives in delta.
 struct CdfAndSlopes {
@@ -182,6 +241,7 @@ public:
         // the chi part, and the trapezoid must resolve it too.
         if (delta_ < 0 && t_ < 0)
             step_ = std::min(step_, StepFraction / -delta_);
+        step_ = StripStep(a, t * std::exp(w), delta, width, static_cast<double>(step_));
     }
 
     // The trapezoid sums of the distribution function and (withSlopes) its first two
@@ -443,21 +503,28 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             return (lo + hi) / 2;
         // Halley's step (cubic convergence) where the slope is usable, else a reach outwards.
         Extended next = 0;
+        bool halley = false;
         if (slope < 0) {
             const Extended newton = -gap / slope;
             const Extended denominator = 1 - newton * curvature / (2 * slope);
             next = delta + (denominator > 0.5L ? newton / denominator : newton);
-        } else {
-            next = delta + (gap > 0 ? reach : -reach);
+            halley = std::isfinite(next);
         }
-        if (!std::isfinite(next))
+        if (!halley)
             next = delta + (gap > 0 ? reach : -reach);
+        // A Halley step within the rounding of delta: delta is the root. (Tested before the
+        // bracket, which such a step need not enter: delta is one of its ends.)
+        if (halley && std::fabs(next - delta) <= tolerance)
+            return next;
         if (std::isinf(lo) || std::isinf(hi)) {
-            next = std::clamp(next, delta - reach, delta + reach);
+            const Extended clamped = std::clamp(next, delta - reach, delta + reach);
+            halley = halley && clamped == next;
+            next = clamped;
             reach *= 2;
         }
         if (!(next > lo && next < hi)) {
             // Outside the bracket: its middle, or a reach beyond its one closed end.
+            halley = false;
             if (std::isinf(hi))
                 next = lo + reach;
             else if (std::isinf(lo))
@@ -465,10 +532,10 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
             else
                 next = (lo + hi) / 2;
         }
-        // Halley's error after a step of relative size r is of order r^3: a step below
-        // FinalStep leaves an error far below the distribution function's own rounding.
-        if (std::fabs(next - delta) <= tolerance ||
-            (slope < 0 && std::fabs(next - delta) <= FinalStep * (std::fabs(delta) + scale)))
+        // Halley's error after a step of relative size r is of order r^3: a Halley step below
+        // FinalStep leaves an error far below the distribution function's own rounding. (Not so
+        // a step to the bracket's middle, whose error is the bracket's half width.)
+        if (halley && std::fabs(next - delta) <= FinalStep * (std::fabs(delta) + scale))
             return next;
         delta = next;
     }

@@ -12,8 +12,11 @@
 // remainder, so nothing cancels at large nu either, and the number of terms does not grow with
 // nu (a few dozen to a few hundred). Extended precision throughout.
 //
-// Accuracy (against 45-digit reference values): about 1e-17 relative for the distribution
-// functions, down to the smallest normal double and below.
+// Accuracy, measured against the 45-digit reference values of tests/Batch/batch_reference.csv:
+// the t tail within 8e-17 relative (values down to 3e-306); the non-central distribution
+// function at the table's limits within 3e-17 for |t| <= 100 (within 2e-15 up to |t| = 1000,
+// where the rounding of t itself in extended precision dominates); the non-centralities within
+// 5e-16 (1 + |delta|).
 #pragma once
 
 #include "distrib/Extended.h"

@@ -4,6 +4,7 @@
 // tail against Boost.Math far beyond where the worksheet's series stops.
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <fstream>
@@ -89,7 +90,8 @@ TEST(BatchReference, TableHasRowsOfEveryKind) {
 }
 
 // Every column of every row within its bound: z and t to a few units of rounding; the
-// probabilities to 1e-12 relative; the limits to 1e-12 relative, 1e-8 where |c| runs past 1000.
+// probabilities to 1e-12 relative; the limits to 1e-12 relative, 1e-8 where |c| reaches the tens of
+// thousands (10,000 and beyond).
 // Values below the smallest normal double are compared absolutely.
 TEST(BatchReference, EveryColumnWithinItsBound) {
     for (const auto& row : ReferenceRows()) {
@@ -99,7 +101,7 @@ TEST(BatchReference, EveryColumnWithinItsBound) {
             where += text + ",";
         ASSERT_TRUE(outcome.values) << where << " " << outcome.error;
         EXPECT_EQ(outcome.error, "") << where;
-        const bool far = Target(row) > 1000;
+        const bool far = Target(row) >= 10000;
         for (std::size_t i = 0; i < 8; ++i) {
             const long double expected = row.columns[i];
             const double value = (*outcome.values)[i];
@@ -128,17 +130,68 @@ TEST(BatchReference, RoutinesMatchTheReferenceValues) {
                 << "n " << n << " t " << static_cast<double>(t) << ": "
                 << static_cast<double>(tail);
         }
-        const long double c = -std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
-                              std::sqrt(2 - 2 * std::stold(row.inputs[4]));
-        for (const auto& [p, expected] :
-             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
-            const long double delta = NonCentralityForCdf(c, n - 1, p);
-            EXPECT_LE(std::fabs(delta - expected), 1e-12L * (1 + std::fabs(expected)))
-                << "n " << n << " c " << static_cast<double>(c) << " p " << static_cast<double>(p)
-                << ": " << static_cast<double>(delta) << " expected "
-                << static_cast<double>(expected);
+        // c from the reference's z scores and from its t (c = t sqrt(n + 1)): two slightly
+        // different starts for the search, where its path and its stopping differ.
+        const long double fromZ = -std::sqrt(n) * std::fabs(row.columns[0] - row.columns[1]) /
+                                  std::sqrt(2 - 2 * std::stold(row.inputs[4]));
+        for (const long double c : {fromZ, t * std::sqrt(n + 1)}) {
+            for (const auto& [p, expected] :
+                 {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+                const long double delta = NonCentralityForCdf(c, n - 1, p);
+                EXPECT_LE(std::fabs(delta - expected), 1e-12L * (1 + std::fabs(expected)))
+                    << "n " << n << " c " << static_cast<double>(c) << " p "
+                    << static_cast<double>(p) << ": " << static_cast<double>(delta) << " expected "
+                    << static_cast<double>(expected) << " relative error "
+                    << static_cast<double>(std::fabs(delta - expected) / (1 + std::fabs(expected)));
+            }
         }
     }
+}
+
+// The non-central t's distribution function at the reference roots gives back 0.975 and 0.025:
+// a sharper check of the quadrature than the roots (there a relative error e of the distribution
+// function moves the root by only about e F / (|F'| |delta|)). c = t sqrt(n + 1) from the
+// reference's own t; up to |c| = 1000, where the long double rounding of c moves F by less
+// than 1e-15.
+TEST(BatchReference, DistributionFunctionAtTheReferenceRoots) {
+    for (const auto& row : ReferenceRows()) {
+        const long double n = std::stold(row.inputs[5]);
+        const long double c = row.columns[2] * std::sqrt(n + 1);
+        if (std::fabs(c) > 1000)
+            continue;
+        for (const auto& [p, delta] :
+             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+            const long double cdf = NonCentralTLowerCdf(c, n - 1, delta).cdf;
+            EXPECT_LE(RelativeError(cdf, p), 1e-14L)
+                << "n " << n << " c " << static_cast<double>(c) << " delta "
+                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
+                << " relative error " << static_cast<double>(RelativeError(cdf, p));
+        }
+    }
+}
+
+// A second opinion on the reference table itself: Boost.Math's non-central t (its series, in
+// long double) at the reference roots gives back 0.975 and 0.025 where it is accurate, up to
+// |c| = 1000 (beyond, its own error grows to 1e-5 at |c| = 8000, and past about 1e4 it throws).
+TEST(BatchReference, BoostAgreesWithTheReferenceRoots) {
+    int compared = 0;
+    for (const auto& row : ReferenceRows()) {
+        const long double n = std::stold(row.inputs[5]);
+        const long double c = row.columns[2] * std::sqrt(n + 1);
+        if (std::fabs(c) > 1000)
+            continue;
+        for (const auto& [p, delta] :
+             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
+            const boost::math::non_central_t_distribution<long double> distribution(n - 1, delta);
+            const long double cdf = boost::math::cdf(distribution, c);
+            EXPECT_LE(RelativeError(cdf, p), 1e-13L)
+                << "n " << n << " c " << static_cast<double>(c) << " delta "
+                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
+                << " relative error " << static_cast<double>(RelativeError(cdf, p));
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 100);
 }
 
 // The one-tailed probability never negative and without a floor: down the far tail at odd and

@@ -16,21 +16,27 @@ F is integrated over the chi variable: with T = (Z + d)/S, S = sqrt(V/nu), V chi
     F(c; nu, d) = integral over s > 0 of Phi(c s - d) g(s) ds,
 g the density of S. The integrand is written in w = log s and its peak found by Newton's method.
 With nu >= 20 and a smooth integrand: the trapezoid rule on the whole line, its step halved until
-the sum no longer changes at 42 digits (60-digit arithmetic). With nu < 20, or where Phi's step
-(width 1/|d| in w) is much sharper than the chi density: tanh-sinh quadrature on pieces of
-doubling width around the peak and around Phi's step. The roots d: Newton's method from a normal
-approximation, to 1e-40 relative (regula falsi where Newton strays). A second route checks F at
-both roots on every eighth row where nu <= 1e5 (the run stops if they disagree by more than
-1e-35, twenty orders below a double's precision; a row where mpmath's incomplete gamma series
-gives up is named on standard error and keeps only the first route): F = integral over z < -d of phi(z) P(S <= (z + d)/c) dz, with mpmath's regularized
-incomplete gamma function. p_one_tailed comes from mpmath's betainc (the chi mixture at d = 0
-where its series does not converge) and is checked against the chi mixture at d = 0.
+the sum no longer changes at 42 digits (55-digit arithmetic). With nu < 20, or where Phi's step
+(width 1/|d| in w) is much sharper than the chi density: tanh-sinh quadrature (45 digits) on
+pieces of doubling width around the peak and around Phi's step. The roots d in three stages, the
+first two only to find a good start cheaply: Newton's method from a normal approximation at 15
+digits (regula falsi where Newton strays) to 1e-9, one Newton step at 25 digits, then Newton
+steps with F at the full precision and F' at 25 digits until a step is below 1e-32 relative (the
+error after it is then far below 1e-40). A second route checks F at both roots on every eighth
+row where nu <= 1e5: F = integral over z < -d of phi(z) P(S <= (z + d)/c) dz, with mpmath's
+regularized incomplete gamma function. A row where the routes disagree by more than 1e-35
+(twenty orders below a double's precision), or where the first route fails, is named on
+standard error and left out of the table; a row where mpmath's incomplete gamma series gives up
+on the second route is named and keeps its first route only.
+p_one_tailed comes from mpmath's betainc (the chi mixture at d = 0 where its series does not
+converge) and is checked against the chi mixture at d = 0.
 
-Run with Debian's python3-mpmath (on two cores, about half a minute a row; rows are written
-as they are done):
-    python3 make_batch_reference.py > batch_reference.csv
+Run with Debian's python3-mpmath and python3-gmpy2 (mpmath's fast arithmetic), one process; rows
+are written as they are done, in a fixed shuffled order, so a run stopped early leaves a usable
+table. The 293 rows took 40 minutes at nice 19 on a shared two-core machine (x86-64); alone
+on a core, a row takes 0.2 s to 5 s, the most at few degrees of freedom.
+    /usr/bin/python3 make_batch_reference.py > batch_reference.csv
 """
-import multiprocessing
 import random
 import sys
 
@@ -45,7 +51,8 @@ def exact(text):
 
 
 def mixture_cdf(c, nu, d, density=False):
-    # density: the integral of g(s) phi(c s - d) instead, minus the derivative of F in d
+    # density: the integral of g(s) phi(c s - d) instead, minus the derivative of F in d.
+    # Works at the current precision (mp.dps): the root search calls it at a few digits first.
     if c == 0:
         return mp.npdf(-d) if density else mp.ncdf(-d)
     a = mp.mpf(nu) / 2
@@ -76,31 +83,35 @@ def mixture_cdf(c, nu, d, density=False):
     edge = [mp.log(d / c) + k / abs(d) for k in (-64, -16, -4, -1, 0, 1, 4, 16, 64)] \
         if d < 0 and abs(d) * width > 2 else []
     if nu < 20 or edge:
-        with mp.workdps(45):
+        with mp.workdps(min(45, mp.mp.dps)):
             return few_degrees(L, w, width, top, edge)
     return trapezoid(L, w, width, top)
 
 
 def few_degrees(L, w, width, top, edge):
-    if True:
-        # Few degrees of freedom: the integrand falls slowly on the left, and tanh-sinh
-        # quadrature on pieces of doubling width around the peak costs less.
-        points = [w]
-        for sign in (1, -1):
-            k = 1
-            while True:
-                x = w + sign * k * width
-                points.insert(len(points) if sign > 0 else 0, x)
-                if L(x) - top < -130 or x < -3000:
-                    break
-                k *= 2
-        points = sorted(set(points) | {x for x in edge if points[0] < x < points[-1]})
-        return mp.quad(lambda x: mp.exp(L(x) - top), points) * mp.exp(top)
+    # Few degrees of freedom: the integrand falls slowly on the left, and tanh-sinh quadrature
+    # on pieces of doubling width around the peak costs less.
+    points = [w]
+    for sign in (1, -1):
+        k = 1
+        while True:
+            x = w + sign * k * width
+            points.insert(len(points) if sign > 0 else 0, x)
+            if L(x) - top < -130 or x < -3000:
+                break
+            k *= 2
+    points = sorted(set(points) | {x for x in edge if points[0] < x < points[-1]})
+    return mp.quad(lambda x: mp.exp(L(x) - top), points) * mp.exp(top)
+
+
 def trapezoid(L, w, width, top):
     # The trapezoid rule on the whole line converges geometrically for this smooth, fast-falling
-    # integrand; the step is halved until the sum no longer changes at 42 digits.
+    # integrand; the step is halved until the sum no longer changes at dps - 13 digits (42 digits
+    # at the full 55).
     h = width / 4
     values = {0: mp.mpf(1)}
+    settled = mp.mpf(10) ** (13 - mp.mp.dps)
+    negligible = mp.mpf(10) ** -mp.mp.dps
 
     def term(j, h):
         return mp.exp(L(w + j * h) - top)
@@ -115,7 +126,7 @@ def trapezoid(L, w, width, top):
                     values[key] = term(j, h)
                 v = values[key]
                 s += v
-                if v < mp.mpf('1e-55') or w + j * h < -3000:
+                if v < negligible or w + j * h < -3000:
                     break
                 j += sign
         return (s + 1) * h
@@ -126,7 +137,7 @@ def trapezoid(L, w, width, top):
         h /= 2
         scale //= 2
         current = total(h, scale)
-        if abs(current - previous) < mp.mpf('1e-42') * current:
+        if abs(current - previous) < settled * current:
             return current * mp.exp(top)
         previous = current
     raise RuntimeError('the trapezoid sums did not settle')
@@ -143,8 +154,35 @@ def chi_square_route(c, nu, d):
 
 
 def root(c, nu, p):
-    # Newton's method from a normal approximation (Z - c S is nearly normal); F falls as d rises,
-    # F'(d) = -integral of g(s) phi(c s - d) ds. Regula falsi (Illinois) where Newton strays.
+    # F falls as d rises, F'(d) = -integral of g(s) phi(c s - d) ds. Three stages, the first two
+    # only to find a good start cheaply (the answer is decided by the third alone):
+    # 1. at 15 digits, Newton's method from a normal approximation (Z - c S is nearly normal),
+    #    regula falsi (Illinois) where Newton strays, until a step is below 1e-9 relative;
+    # 2. one Newton step at 25 digits;
+    # 3. at the full precision, Newton steps with F at 55 digits and F' at 25 (the slope's error
+    #    only slows the convergence to a factor 1e-17 a step) until a step is below 1e-32
+    #    relative: the error after it is below 1e-32 * (1e-17 + the step times F''/F'), far
+    #    below the 1e-40 asked.
+    with mp.workdps(15):
+        d = rough_root(c, nu, p, mp.mpf('1e-9'))
+    for digits in (25, mp.mp.dps):
+        with mp.workdps(25):
+            slope = -mixture_cdf(c, nu, d, density=True)
+        with mp.workdps(digits):
+            step = -(mixture_cdf(c, nu, d) - p) / slope
+        d += step
+    for _ in range(8):
+        with mp.workdps(25):
+            slope = -mixture_cdf(c, nu, d, density=True)
+        step = -(mixture_cdf(c, nu, d) - p) / slope
+        d += step
+        if abs(step) < mp.mpf('1e-32') * (1 + abs(d)):
+            return d
+    raise RuntimeError('the full-precision Newton steps did not settle for c=%s nu=%s p=%s'
+                       % (c, nu, p))
+
+
+def rough_root(c, nu, p, tolerance):
     mu = 1 - mp.mpf(1) / (4 * nu)
     sd = mp.sqrt(1 + c * c / (2 * nu))
     z = mp.sqrt(2) * mp.erfinv(2 * p - 1)
@@ -157,12 +195,12 @@ def root(c, nu, p):
         if abs(step) > sd:
             break
         d += step
-        if abs(step) < mp.mpf('1e-40') * (1 + abs(d)):
+        if abs(step) < tolerance * (1 + abs(d)):
             return d
-    return illinois(c, nu, p, d, sd)
+    return illinois(c, nu, p, d, sd, tolerance)
 
 
-def illinois(c, nu, p, d0, sd):
+def illinois(c, nu, p, d0, sd, tolerance):
     f = lambda d: mixture_cdf(c, nu, d) - p
     lo, hi = d0 - sd / 8, d0 + sd / 8
     flo, fhi = f(lo), f(hi)
@@ -191,15 +229,15 @@ def illinois(c, nu, p, d0, sd):
             if side == -1:
                 flo /= 2
             side = -1
-        if hi - lo < mp.mpf('1e-36') * (1 + abs(x)) or fx == 0:
+        if hi - lo < tolerance * (1 + abs(x)) or fx == 0:
             return x
     raise RuntimeError('no root for c=%s nu=%s p=%s' % (c, nu, p))
 
 
 def rows():
     rng = random.Random(17)
-    sizes = [3, 5, 10, 30, 100, 1000, 10000, 100000, 1000000, 10000000]
-    correlations = ['-0.99', '0', '0.6', '0.9', '0.999']
+    sizes = [3, 4, 5, 7, 10, 20, 30, 50, 100, 300, 1000, 10000, 100000, 1000000, 10000000]
+    correlations = ['-0.99', '-0.5', '0', '0.6', '0.9', '0.999']
     # worked example and its neighbours
     yield ['100', '15', '100', '15', '0.6', '30', '80', '104']
     yield ['100', '15', '100', '15', '0.6', '30', '104', '80']
@@ -207,11 +245,24 @@ def rows():
     yield ['20', '4', '30', '6', '0.9', '200', '26', '21']
     yield ['3.492', '1.3', '7.25', '2.1', '0.45', '25', '1.205', '9.873']
     yield ['0.1', '0.3', '0.2', '0.7', '0.6', '40', '0.7', '0.9']  # z and D need exact arithmetic
+    # a row where an earlier mixture step at few degrees of freedom missed upper_95 by 1.1e-12
+    yield ['97.92', '6.48', '36.69', '5.76', '0.9', '10', '85.9069', '15.8524']
+    # extremes: equal z scores, n = 3, r near +-1, discrepancies far beyond the report's bound
+    yield ['100', '15', '50', '10', '0.6', '3', '85', '40']  # equal z scores, n = 3
+    yield ['100', '15', '50', '10', '-0.99', '10000000', '130', '70']  # equal z scores
+    yield ['0', '1', '0', '1', '0.999', '3', '0', '0.001']
+    yield ['0', '1', '0', '1', '0.999', '3', '3', '-3']
+    yield ['0', '1', '0', '1', '-0.99', '3', '3', '-3']
+    yield ['0', '1', '0', '1', '0.999', '4', '40', '-40']
+    yield ['0', '1', '0', '1', '0.6', '3', '20000', '-20000']  # |c| = 7.7e4, n = 3
+    yield ['0', '1', '0', '1', '0.999', '10', '1', '-1']  # |c| = 141
+    yield ['0', '1', '0', '1', '0.999', '10000', '0.25', '-0.25']  # |c| = 1118
+    yield ['0', '1', '0', '1', '0.999', '1000000', '1', '-1']  # |c| = 4.5e4
+    yield ['0', '1', '0', '1', '0', '100000', '100', '-100']  # |c| = 4.5e4
+    yield ['50', '10', '50', '10', '0.9', '30', '50.001', '49.999']  # a tiny discrepancy
     for n in sizes:
         for r in correlations:
             for kind in ('typical', 'tail', 'far'):
-                if rng.random() < 0.4 and kind != 'far':
-                    continue
                 mean_x = round(rng.uniform(10, 120), 2)
                 sd_x = round(rng.uniform(1, 20), 2)
                 mean_y = round(rng.uniform(10, 120), 2)
@@ -232,6 +283,8 @@ def rows():
     # the largest sample size the batch accepts
     yield ['100', '15', '100', '15', '0.6', '2147483647', '80', '104']
     yield ['100', '15', '100', '15', '0.6', '2147483647', '100.02', '99.97']
+    yield ['100', '15', '100', '15', '0.6', '2147483647', '100', '100']  # equal z scores
+    yield ['0', '1', '0', '1', '0.6', '2147483647', '0.5', '-0.5']  # |c| = 5.2e4
 
 
 def text(x):
@@ -289,11 +342,19 @@ def main():
           % (mp.__version__, mp.mp.dps))
     print('mean_x,sd_x,mean_y,sd_y,r,n,score_x,score_y,z_x,z_y,t,p_one_tailed,p_two_tailed,'
           'percent_more_extreme,lower_95,upper_95,delta_lower,delta_upper', flush=True)
-    with multiprocessing.Pool(2) as pool:
-        for line, check in pool.imap(one_row, work, chunksize=1):
-            if check > mp.mpf('1e-35'):
-                raise RuntimeError('the second route disagrees by %s: %s' % (check, line))
-            print(line, flush=True)
+    for numbered in work:
+        # A row the two routes disagree on, or one a route fails on, is named on standard error
+        # and left out: the table holds only values both routes stand behind.
+        try:
+            line, check = one_row(numbered)
+        except (RuntimeError, mp.libmp.libhyper.NoConvergence) as error:
+            print('\nrow left out (%s): %s' % (error, ','.join(numbered[1])), file=sys.stderr)
+            continue
+        if check > mp.mpf('1e-35'):
+            print('\nrow left out (the second route disagrees by %s): %s'
+                  % (mp.nstr(check, 3), ','.join(numbered[1])), file=sys.stderr)
+            continue
+        print(line, flush=True)
 
 
 if __name__ == '__main__':
