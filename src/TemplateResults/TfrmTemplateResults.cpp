@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -244,10 +245,11 @@ void TfrmTemplateResults::cmdSaveOutputClick() {
     saveFileName = QString::fromStdString(*chosen);
 
     // A failed save leaves an earlier file of that name as it was.
-    QString reason;
-    const bool saved = SaveWholeFile(saveFileName, SavedReportBytes(ResultLines()), reason);
+    std::string reason;
+    const bool saved = SaveWholeFile(QFile::encodeName(saveFileName).toStdString(),
+                                     SavedReportBytes(ResultLines()).toStdString(), reason);
     if (!saved)
-        SayNotSaved(saveFileName, reason);
+        SayNotSaved(saveFileName, QString::fromLocal8Bit(reason));
 }
 
 void TfrmTemplateResults::cmdClearResultsClick() {
