@@ -326,14 +326,17 @@ int RunBatchMode(const ParsedOptions& options, OutputFormat format) {
 // The user's locale (LC_ALL, LC_NUMERIC, LANG) decides the decimal separator of reports and
 // the language of the system's messages. Characters stay UTF-8, the encoding of every text
 // the program reads and writes, where the locale names another encoding: its language in
-// UTF-8, or C.UTF-8.
+// UTF-8, or C.UTF-8. The C locale is left as it is: for this program's byte-wise character
+// tests and its messages it is the same as C.UTF-8, and it costs no locale file to load.
 void UseUserLocale() {
     std::setlocale(LC_ALL, "");
+    const char* characters = std::setlocale(LC_CTYPE, nullptr);
+    std::string language = characters != nullptr ? characters : "C";
+    if (language == "C" || language == "POSIX")
+        return;
     const char* encoding = ::nl_langinfo(CODESET);
     if (::strcasecmp(encoding, "UTF-8") == 0 || ::strcasecmp(encoding, "utf8") == 0)
         return;
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string language = current != nullptr ? current : "";
     language = language.substr(0, language.find_first_of(".@")) + ".UTF-8";
     if (std::setlocale(LC_CTYPE, language.c_str()) == nullptr &&
         std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
