@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -135,4 +137,22 @@ TEST(WholeFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheEarlierFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: another reason";
     EXPECT_EQ(Contents(folder / "out.csv"), earlier);
     EXPECT_EQ(folder.Names(), std::set<std::string>{"out.csv"});
+}
+
+TEST(WholeFileSave, LinksThatLeadRoundInALoopAreRefusedAndStayLinks) {
+    const Folder folder;
+    fs::create_symlink("b.csv", folder / "a.csv");
+    fs::create_symlink("a.csv", folder / "b.csv");
+    std::string reason;
+    EXPECT_FALSE(Save(folder / "a.csv", "new\n", reason));
+    EXPECT_EQ(reason, std::strerror(ELOOP));
+    EXPECT_TRUE(fs::is_symlink(folder / "a.csv"));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.csv", "b.csv"}));
+
+    // A link to a file not made yet makes that file, beside the link's target.
+    fs::create_directory(folder / "sub");
+    fs::create_symlink("sub/new.csv", folder / "pending.csv");
+    ASSERT_TRUE(Save(folder / "pending.csv", "new\n", reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(folder / "pending.csv"));
+    EXPECT_EQ(Contents(folder / "sub" / "new.csv"), "new\n");
 }
