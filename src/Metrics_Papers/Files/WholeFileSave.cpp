@@ -17,8 +17,8 @@ namespace {
 
 // Links followed to the file a name stands for before it counts as a loop (Linux's own limit).
 constexpr int MaxSymbolicLinks = 40;
-// Names tried for the temporary file before giving up (each is random, so a clash is rare).
-constexpr int TemporaryNameAttempts = 100;
+// Names tried for a new unique file before giving up (each is random, so a clash is rare).
+constexpr int UniqueNameAttempts = 100;
 
 std::string RandomSuffix() {
     static constexpr char letters[] =
@@ -57,6 +57,21 @@ std::optional<std::string> LinkTarget(std::string path) {
 }
 
 } // namespace
+
+int CreateUniqueFile(int folder, const std::string& prefix, mode_t mode, std::string& name) {
+    for (int attempt = 1;; ++attempt) {
+        std::string candidate = prefix;
+        candidate.append(1, '.').append(RandomSuffix());
+        const int fd = ::openat(folder, candidate.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST || attempt >= UniqueNameAttempts)
+            return -1;
+    }
+}
 
 void IgnoreFileSizeSignal() {
     // Set before every save (a plain system call), not once: whatever changed it since.
@@ -105,17 +120,11 @@ bool WholeFileWriter::Open() {
     if (!target)
         return FailWithSystemError();
     finalPath_ = *target;
-    // Made only by this call (O_EXCL, never through a link), readable by no one else until it
-    // has the replaced file's permissions; a new file gets the umask's.
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        const std::string candidate = finalPath_ + "." + RandomSuffix();
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     exists ? 0600 : 0666);
-        if (fd_ >= 0)
-            temporaryPath_ = candidate;
-        else if (errno != EEXIST || attempt + 1 >= TemporaryNameAttempts)
-            return FailWithSystemError();
-    }
+    // Readable by no one else until it has the replaced file's permissions; a new file gets
+    // the umask's.
+    fd_ = CreateUniqueFile(AT_FDCWD, finalPath_, exists ? 0600 : 0666, temporaryPath_);
+    if (fd_ < 0)
+        return FailWithSystemError();
     // The permission bits only (not set-id bits nor the owner, which a user cannot give). A
     // failure leaves the stricter 0600.
     if (exists)

@@ -12,9 +12,17 @@
 // system's words for a failure, in the C library's locale.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// Creates a file of this call's own (O_EXCL, never through a symbolic link), open for writing,
+// named prefix + "." + six random letters or digits, in folder (a descriptor of it, or
+// AT_FDCWD when prefix is a path), with mode before the umask. Returns its descriptor and its
+// name (prefix included), or -1 with errno set.
+int CreateUniqueFile(int folder, const std::string& prefix, mode_t mode, std::string& name);
 
 // Makes a write beyond the process's file size limit fail with "File too large" instead of
 // ending the process by SIGXFSZ (whose default action kills it). Process-wide.
