@@ -71,8 +71,7 @@ enum Option : std::size_t {
     Excel,
     DecimalComma,
     Format,
-    Threads,
-    FirstWindowOption, // then Qt's window options, in QtWindowOptions's order
+    Threads, // then Qt's window options, in QtWindowOptions's order
 };
 
 const std::vector<OptionDefinition>& OptionDefinitions() {
@@ -392,7 +391,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
             return UsageError("--excel is for CSV: JSON has no byte-order mark");
     }
     if (options.IsSet(Report)) {
-        // "-report" or "--report=..." is the option too, but only "--report" takes the texts.
+        // "-report" is the option too, but only "--report" takes the eight texts after it.
         if (!enoughReportTexts ||
             reportTexts.size() != static_cast<std::size_t>(AnalysisFieldCount))
             return UsageError("--report needs eight field texts (T1 ... T8); it was given " +
