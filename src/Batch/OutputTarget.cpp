@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <random>
 #include <thread>
 
 #include "Batch/BatchCsv.h"
+#include "Metrics_Papers/Files/WholeFileSave.h"
 
 namespace {
 
@@ -114,17 +114,6 @@ bool MayFollow(const struct stat& folder, const struct stat& link) {
 
 std::string SystemReason(int error) {
     return std::strerror(error);
-}
-
-std::string RandomSuffix() {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix += letters[pick(device)];
-    return suffix;
 }
 
 std::string SecondsText(std::chrono::milliseconds duration) {
@@ -287,19 +276,13 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
         }
         // The temporary file, made only by this call (O_EXCL, never through a link). A new
         // file gets the umask's permissions; a replacing one gets the earlier file's at Commit.
-        for (int attempt = 0; fd_ < 0; ++attempt) {
-            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
-            // "." + std::string.
-            std::string candidate(1, '.');
-            candidate.append(fileName_, 0, TemporaryNameStem).append(1, '.').append(RandomSuffix());
-            fd_ = ::openat(folder.Get(), candidate.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           existing ? 0600 : 0666);
-            if (fd_ >= 0)
-                temporaryName_ = candidate;
-            else if (errno != EEXIST || attempt >= 100)
-                Fail(SystemReason(errno));
-        }
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+        // "." + std::string.
+        std::string prefix(1, '.');
+        prefix.append(fileName_, 0, TemporaryNameStem);
+        fd_ = CreateUniqueFile(folder.Get(), prefix, existing ? 0600 : 0666, temporaryName_);
+        if (fd_ < 0)
+            Fail(SystemReason(errno));
         folder_ = folder.Release();
     } catch (...) {
         if (fd_ >= 0)

@@ -247,5 +247,9 @@ bool SaveTextAsPdf(const QString& text, const QString& title, const QPageLayout&
                     .arg(QDir::toNativeSeparators(folder.path()));
         return false;
     }
-    return SaveWholeFile(path, bytes, error);
+    std::string saveReason;
+    if (SaveWholeFile(QFile::encodeName(path).toStdString(), bytes.toStdString(), saveReason))
+        return true;
+    error = QString::fromLocal8Bit(saveReason);
+    return false;
 }

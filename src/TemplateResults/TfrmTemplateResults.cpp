@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -225,10 +226,11 @@ void TfrmTemplateResults::cmdSaveOutputClick() {
     if (!ChooseSaveName(saveFileName_, SaveFilter))
         return;
     // A failed save leaves an earlier file of that name as it was.
-    QString reason;
-    const bool saved = SaveWholeFile(saveFileName_, SavedReportBytes(ResultLines()), reason);
+    std::string reason;
+    const bool saved = SaveWholeFile(QFile::encodeName(saveFileName_).toStdString(),
+                                     SavedReportBytes(ResultLines()).toStdString(), reason);
     if (!saved)
-        SayNotSaved(saveFileName_, reason);
+        SayNotSaved(saveFileName_, QString::fromLocal8Bit(reason));
 }
 
 void TfrmTemplateResults::cmdClearResultsClick() {

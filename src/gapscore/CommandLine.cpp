@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line modes: they open no window, need no display and never touch the normative
-// data file. Qt's QCommandLineParser reads the options; the texts that follow --report are
-// taken out first, so that a negative value ("-0.5") is never mistaken for an option. Every
-// start reads the whole command line: an unknown option or a stray argument is refused before
-// any window opens; only an empty one (or Qt's own window options) starts the windows.
+// data file. OptionParser reads the options; the texts that follow --report are taken out
+// first, so that a negative value ("-0.5") is never mistaken for an option. Every start reads
+// the whole command line: an unknown option or a stray argument is refused before any window
+// opens; only an empty one (or Qt's own window options) starts the windows.
 //
 // Exit status: 0 success; 1 an error of the analysis (a sentence in words on standard error);
 // 2 a field text refused by the checks (its message on standard error), a command line
 // that cannot be read, or standard output that cannot be written (closed, a full disk).
 #include "gapscore/CommandLine.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <clocale>
@@ -23,7 +22,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Batch/BatchAnalysis.h"
@@ -32,15 +30,17 @@
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/ExitStatus.h"
 #include "Metrics_Papers/NumberFormat.h"
+#include "gapscore/OptionParser.h"
 #include "gapscore/ProgramVersion.h"
 #include "gapscore/StandardStreams.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 
 namespace {
 
-const QString ReportOption = QStringLiteral("report");
-constexpr uint MaxBatchThreads = 64;
-constexpr int ReportValueCount = 8;
+constexpr unsigned MaxBatchThreads = 64;
+constexpr const char* ProgramDescription =
+    "gapscore: point estimate and confidence limits on the abnormality of test score "
+    "differences.";
 
 // Qt's own options for the windows (QGuiApplication, QApplication), with whether each takes a
 // value. They are accepted and left in argv, where the windows' application takes them out.
@@ -59,84 +59,66 @@ constexpr WindowOption QtWindowOptions[] = {
     {"widgetcount", false},
 };
 
-// The options every mode shares, and each mode's own. A new mode adds its options here.
-struct Options {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Displays this help.")};
-    QCommandLineOption version{QStringLiteral("version"),
-                               QStringLiteral("Displays the program's name, version and licence.")};
-    QCommandLineOption report{ReportOption,
-                              QStringLiteral("Prints the report of the eight field texts T1 ... "
-                                             "T8 that follow (see below).")};
-    QCommandLineOption batch{QStringLiteral("batch"),
-                             QStringLiteral("Analyses every row of a CSV file (see below)."),
-                             QStringLiteral("INPUT.csv")};
-    QCommandLineOption output{QStringLiteral("output"),
-                              QStringLiteral("With --batch: writes the results to this file "
-                                             "instead of standard output (\"-\")."),
-                              QStringLiteral("OUT.csv")};
-    QCommandLineOption controls{QStringLiteral("controls"),
-                                QStringLiteral("With --batch: the control sample, when the file "
-                                               "gives only score_x and score_y."),
-                                QStringLiteral("mean_x,sd_x,mean_y,sd_y,r,n")};
-    QCommandLineOption excel{QStringLiteral("excel"),
-                             QStringLiteral("With --batch: begins the results with a UTF-8 "
-                                            "byte-order mark, for spreadsheets.")};
-    QCommandLineOption decimalComma{
-        QStringLiteral("decimal-comma"),
-        QStringLiteral("With --batch: a file not separated by commas whose rows show no "
-                       "decimal mark gets decimal commas in its results.")};
-    QCommandLineOption format{
-        QStringLiteral("format"),
-        QStringLiteral("text (the report in words), csv or json: --report's output; "
-                       "with --batch, csv (the default) or json (JSON Lines)."),
-        QStringLiteral("FORMAT")};
-    // The number of threads of the batch (tests and benchmarks); the cores by default.
-    QCommandLineOption threads = [] {
-        QCommandLineOption option(QStringLiteral("threads"), QString(), QStringLiteral("N"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        return option;
-    }();
-    std::vector<QCommandLineOption> window = [] {
-        std::vector<QCommandLineOption> options;
-        for (const WindowOption& qtOption : QtWindowOptions) {
-            const QString name = QString::fromLatin1(qtOption.name);
-            QCommandLineOption option = qtOption.takesValue
-                                            ? QCommandLineOption(name, QString(), name)
-                                            : QCommandLineOption(name);
-            option.setFlags(QCommandLineOption::HiddenFromHelp);
-            options.push_back(option);
-        }
-        return options;
-    }();
+// The options every mode shares, and each mode's own, by their place in OptionDefinitions().
+// A new mode adds its options to both.
+enum Option : std::size_t {
+    Help,
+    Version,
+    Report,
+    Batch,
+    Output,
+    Controls,
+    Excel,
+    DecimalComma,
+    Format,
+    Threads, // then Qt's window options, in QtWindowOptions's order
 };
 
-void ConfigureParser(QCommandLineParser& parser, const Options& options) {
-    parser.setApplicationDescription(QStringLiteral(
-        "gapscore: point estimate and confidence limits on the abnormality of test score "
-        "differences."));
-    // "-platform offscreen" as Qt writes its own options; "-h" still works.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(options.help);
-    parser.addOption(options.version);
-    parser.addOption(options.report);
-    parser.addOption(options.batch);
-    parser.addOption(options.output);
-    parser.addOption(options.controls);
-    parser.addOption(options.excel);
-    parser.addOption(options.decimalComma);
-    parser.addOption(options.format);
-    parser.addOption(options.threads);
-    for (const QCommandLineOption& option : options.window)
-        parser.addOption(option);
+const std::vector<OptionDefinition>& OptionDefinitions() {
+    static const std::vector<OptionDefinition> definitions = [] {
+        std::vector<OptionDefinition> options = {
+            {{"h", "help"}, "", "Displays this help."},
+            {{"version"}, "", "Displays the program's name, version and licence."},
+            {{"report"},
+             "",
+             "Prints the report of the eight field texts T1 ... T8 that follow (see below)."},
+            {{"batch"}, "INPUT.csv", "Analyses every row of a CSV file (see below)."},
+            {{"output"},
+             "OUT.csv",
+             "With --batch: writes the results to this file instead of standard output "
+             "(\"-\")."},
+            {{"controls"},
+             "mean_x,sd_x,mean_y,sd_y,r,n",
+             "With --batch: the control sample, when the file gives only score_x and "
+             "score_y."},
+            {{"excel"},
+             "",
+             "With --batch: begins the results with a UTF-8 byte-order mark, for "
+             "spreadsheets."},
+            {{"decimal-comma"},
+             "",
+             "With --batch: a file not separated by commas whose rows show no decimal mark "
+             "gets decimal commas in its results."},
+            {{"format"},
+             "FORMAT",
+             "text (the report in words), csv or json: --report's output; with --batch, csv "
+             "(the default) or json (JSON Lines)."},
+            // The number of threads of the batch (tests and benchmarks); the cores by default.
+            {{"threads"}, "N", ""},
+        };
+        for (const WindowOption& qtOption : QtWindowOptions)
+            options.push_back({{qtOption.name}, qtOption.takesValue ? qtOption.name : "", ""});
+        return options;
+    }();
+    return definitions;
 }
 
 // Any option of our own, or any argument, selects the command line; Qt's window options alone
 // (or none) leave it to the windows.
-bool AsksForCommandLine(const QCommandLineParser& parser) {
-    if (!parser.positionalArguments().isEmpty())
+bool AsksForCommandLine(const ParsedOptions& options) {
+    if (!options.Arguments().empty())
         return true;
-    for (const QString& name : parser.optionNames()) {
+    for (const std::string& name : options.NamesFound()) {
         const bool windowOption =
             std::any_of(std::begin(QtWindowOptions), std::end(QtWindowOptions),
                         [&](const WindowOption& option) { return name == option.name; });
@@ -146,22 +128,21 @@ bool AsksForCommandLine(const QCommandLineParser& parser) {
     return false;
 }
 
-QString HelpText(const QCommandLineParser& parser) {
-    QString text = parser.helpText();
-    text += QStringLiteral(
-        "\nWithout options the program opens its windows (Qt's own window options such as\n"
-        "-platform, -style or -reverse are accepted). Any other option, or an argument that\n"
-        "belongs to no option, is refused with exit status 2 and opens no window.\n");
-    text +=
-        QStringLiteral("\n--report T1 T2 T3 T4 T5 T6 T7 T8\n"
-                       "  The eight field texts in worksheet order, as a user would type them:\n");
-    for (int i = 0; i < ReportValueCount; ++i) {
+std::string HelpText(const std::string& programName) {
+    std::string text = "Usage: " + programName + " [options]\n" + ProgramDescription + "\n\n" +
+                       OptionsHelpText(OptionDefinitions());
+    text += "\nWithout options the program opens its windows (Qt's own window options such as\n"
+            "-platform, -style or -reverse are accepted). Any other option, or an argument that\n"
+            "belongs to no option, is refused with exit status 2 and opens no window.\n";
+    text += "\n--report T1 T2 T3 T4 T5 T6 T7 T8\n"
+            "  The eight field texts in worksheet order, as a user would type them:\n";
+    for (int i = 0; i < AnalysisFieldCount; ++i) {
         std::string caption = FieldCaptions()[static_cast<std::size_t>(i)];
         if (!caption.empty() && caption.back() == ':')
             caption.pop_back();
-        text += QStringLiteral("    T%1  %2\n").arg(i + 1).arg(QString::fromStdString(caption));
+        text += "    T" + std::to_string(i + 1) + "  " + caption + "\n";
     }
-    text += QStringLiteral(
+    text +=
         "  Prints to standard output the lines of the report that Compute would append to an\n"
         "  empty results window with empty notes, each ended by a line feed, and exits with 0.\n"
         "  It neither reads nor writes the normative data file and opens no window: it runs\n"
@@ -194,55 +175,50 @@ QString HelpText(const QCommandLineParser& parser) {
         "  output, its message as one line to standard error, and exits as above. Example:\n"
         "  gapscore --report 100 15 100 15 0.6 30 80 104 --format json\n"
         "  {\"gapscore_version\":\"1.0\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
-        "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n");
-    text += QStringLiteral("\n") + QString::fromStdString(BatchHelpText());
+        "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n";
+    text += "\n" + BatchHelpText();
     return text;
 }
 
-void WriteText(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+void WriteText(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
 
 // --help and --version: their text, or a message and status 2 when it cannot be written.
-int PrintText(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    if (const auto problem = WriteStandardOutput(std::string(bytes.constData(), bytes.size()))) {
-        WriteText(stderr, QStringLiteral("gapscore: cannot write to standard output: %1\n")
-                              .arg(QString::fromLocal8Bit(*problem)));
+int PrintText(const std::string& text) {
+    if (const auto problem = WriteStandardOutput(text)) {
+        WriteText(stderr, "gapscore: cannot write to standard output: " + *problem + "\n");
         return ExitOutputFailed;
     }
     return ExitSuccess;
 }
 
-int UsageError(const QString& message) {
-    WriteText(
-        stderr,
-        QStringLiteral("gapscore: %1\nTry 'gapscore --help' for more information.\n").arg(message));
+int UsageError(const std::string& message) {
+    WriteText(stderr, "gapscore: " + message + "\nTry 'gapscore --help' for more information.\n");
     return ExitRefused;
 }
 
-// Takes the `count` arguments after the first `option` out of `arguments`, whatever they look
-// like, so that the parser never sees them; false when fewer than `count` follow.
-bool TakeValuesAfter(QStringList& arguments, const QString& option, int count,
-                     QStringList& values) {
-    const auto position = arguments.indexOf(option);
-    if (position < 0)
+// Takes the `count` words after the first `option` out of `words`, whatever they look like,
+// so that the option parser never sees them; false when fewer than `count` follow.
+bool TakeValuesAfter(std::vector<std::string>& words, const std::string& option, std::size_t count,
+                     std::vector<std::string>& values) {
+    const auto position = std::find(words.begin(), words.end(), option);
+    if (position == words.end())
         return true;
-    const auto available = arguments.size() - position - 1;
-    values = arguments.mid(position + 1, count);
-    arguments.remove(position + 1, std::min<qsizetype>(count, available));
+    const auto available = static_cast<std::size_t>(words.end() - position - 1);
+    const auto taken = std::min(count, available);
+    values.assign(position + 1, position + 1 + static_cast<std::ptrdiff_t>(taken));
+    words.erase(position + 1, position + 1 + static_cast<std::ptrdiff_t>(taken));
     return available >= count;
 }
 
 // --report: the eight field texts to the report's lines on standard output.
-int RunReport(const QStringList& texts) {
+int RunReport(const std::array<std::string, AnalysisFieldCount>& texts) {
     ConsoleDialogs dialogs(stderr);
     WorksheetFields fields;
-    for (int i = 0; i < ReportValueCount; ++i)
-        fields[static_cast<std::size_t>(i)] =
-            FieldText{FieldCaptions()[static_cast<std::size_t>(i)], texts[i].toStdString()};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
 
     const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
     if (!outcome.inputs)
@@ -271,14 +247,12 @@ int RunReport(const QStringList& texts) {
 }
 
 // --report ... --format csv|json (Batch/MachineOutput.h).
-int RunMachineReportMode(const QStringList& texts, OutputFormat format) {
-    std::array<std::string, ReportValueCount> values;
-    for (int i = 0; i < ReportValueCount; ++i)
-        values[static_cast<std::size_t>(i)] = texts[i].toStdString();
+int RunMachineReportMode(const std::array<std::string, AnalysisFieldCount>& texts,
+                         OutputFormat format) {
     // Written whole once computed, so that an output that cannot be written gets the same
     // message and status as the text report's.
     std::ostringstream output;
-    const int status = RunMachineReport(values, format, ProgramVersion, output, std::cerr);
+    const int status = RunMachineReport(texts, format, ProgramVersion, output, std::cerr);
     if (status != ReportSucceeded)
         return status;
     if (const auto problem = WriteStandardOutput(output.str())) {
@@ -290,43 +264,82 @@ int RunMachineReportMode(const QStringList& texts, OutputFormat format) {
 }
 
 // "gapscore 1.0" and the licence, as GNU programs print them.
-QString VersionText() {
-    return QStringLiteral("%1 %2\n"
-                          "License GPLv3+: GNU GPL version 3 or later "
-                          "<https://gnu.org/licenses/gpl.html>.\n"
-                          "This is free software: you are free to change and redistribute it.\n"
-                          "There is NO WARRANTY, to the extent permitted by law.\n")
-        .arg(QString::fromLatin1(ProgramName), QString::fromLatin1(ProgramVersion));
+std::string VersionText() {
+    return std::string(ProgramName) + " " + ProgramVersion +
+           "\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+// --threads N: a whole number, spaces around it and a leading "+" allowed.
+std::optional<unsigned> BatchThreads(const std::string& text) {
+    constexpr const char* spaces = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(spaces);
+    if (first == std::string::npos)
+        return std::nullopt;
+    std::string digits = text.substr(first, text.find_last_not_of(spaces) - first + 1);
+    if (digits.front() == '+')
+        digits.erase(0, 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    unsigned threads = 0;
+    for (const char digit : digits) {
+        threads = threads * 10 + static_cast<unsigned>(digit - '0');
+        if (threads > MaxBatchThreads)
+            return std::nullopt;
+    }
+    if (threads == 0)
+        return std::nullopt;
+    return threads;
 }
 
 // --batch: a CSV file of individuals to a CSV file of results (Batch/BatchCommand.h).
-int RunBatchMode(const QCommandLineParser& parser, const Options& options, OutputFormat format) {
+int RunBatchMode(const ParsedOptions& options, OutputFormat format) {
     BatchOptions batch;
-    batch.inputPath = QFile::encodeName(parser.value(options.batch)).toStdString();
-    if (parser.isSet(options.output))
-        batch.outputPath = QFile::encodeName(parser.value(options.output)).toStdString();
-    if (parser.isSet(options.controls))
-        batch.controls = parser.value(options.controls).toStdString();
-    batch.excel = parser.isSet(options.excel);
-    batch.decimalComma = parser.isSet(options.decimalComma);
+    batch.inputPath = options.Value(Batch);
+    if (options.IsSet(Output))
+        batch.outputPath = options.Value(Output);
+    if (options.IsSet(Controls))
+        batch.controls = options.Value(Controls);
+    batch.excel = options.IsSet(Excel);
+    batch.decimalComma = options.IsSet(DecimalComma);
     batch.format = format;
     batch.programVersion = ProgramVersion;
-    if (parser.isSet(options.threads)) {
-        bool isNumber = false;
-        const uint threads = parser.value(options.threads).toUInt(&isNumber);
-        if (!isNumber || threads == 0 || threads > MaxBatchThreads)
-            return UsageError(
-                QStringLiteral("--threads needs a whole number from 1 to %1").arg(MaxBatchThreads));
-        batch.threads = threads;
+    if (options.IsSet(Threads)) {
+        const auto threads = BatchThreads(options.Value(Threads));
+        if (!threads)
+            return UsageError("--threads needs a whole number from 1 to " +
+                              std::to_string(MaxBatchThreads));
+        batch.threads = *threads;
     }
     // Rows done of the total, only where someone watches standard error.
     batch.showProgress = isatty(STDERR_FILENO) == 1;
     if (const auto problem = BatchStandardStreamProblem(batch)) {
-        WriteText(stderr,
-                  QStringLiteral("gapscore --batch: %1\n").arg(QString::fromLocal8Bit(*problem)));
+        WriteText(stderr, "gapscore --batch: " + *problem + "\n");
         return BatchFileUnusable;
     }
     return RunBatch(batch, AnalyseRow, std::cout, std::cerr);
+}
+
+// The user's locale (LC_ALL, LC_NUMERIC, LANG) decides the decimal separator of reports and
+// the language of the system's messages. Characters stay UTF-8, the encoding of every text
+// the program reads and writes, where the locale names another encoding: its language in
+// UTF-8, or C.UTF-8. The C locale is left as it is: for this program's byte-wise character
+// tests and its messages it is the same as C.UTF-8, and it costs no locale file to load.
+void UseUserLocale() {
+    std::setlocale(LC_ALL, "");
+    const char* characters = std::setlocale(LC_CTYPE, nullptr);
+    std::string language = characters != nullptr ? characters : "C";
+    if (language == "C" || language == "POSIX")
+        return;
+    const char* encoding = ::nl_langinfo(CODESET);
+    if (::strcasecmp(encoding, "UTF-8") == 0 || ::strcasecmp(encoding, "utf8") == 0)
+        return;
+    language = language.substr(0, language.find_first_of(".@")) + ".UTF-8";
+    if (std::setlocale(LC_CTYPE, language.c_str()) == nullptr &&
+        std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 } // namespace
@@ -335,69 +348,61 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
     if (argc <= 1)
         return std::nullopt;
 
-    // The whole command line is read before anything starts (no application object needed).
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QStringList reportTexts;
-    const bool enoughReportTexts = TakeValuesAfter(arguments, QStringLiteral("--") + ReportOption,
-                                                   ReportValueCount, reportTexts);
+    // The whole command line is read before anything starts.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> reportTexts;
+    const bool enoughReportTexts =
+        TakeValuesAfter(words, "--report", AnalysisFieldCount, reportTexts);
 
-    Options options;
-    QCommandLineParser parser;
-    ConfigureParser(parser, options);
-    if (!parser.parse(arguments))
-        return UsageError(parser.errorText());
-    if (!AsksForCommandLine(parser))
+    const OptionParseResult parsed = ParseOptions(words, OptionDefinitions());
+    if (!parsed.error.empty())
+        return UsageError(parsed.error);
+    const ParsedOptions& options = parsed.options;
+    if (!AsksForCommandLine(options))
         return std::nullopt; // the windows, with Qt's own options if any
 
-    // The user's locale (LC_ALL, LC_NUMERIC, LANG) decides the decimal separator of reports.
-    std::setlocale(LC_ALL, "");
-    // A core application only: no display is needed or opened.
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramName));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    UseUserLocale();
     SetDecimalSeparator(CLocaleDecimalSeparator());
 
-    if (parser.isSet(options.help))
-        return PrintText(HelpText(parser));
-    if (parser.isSet(options.version))
+    if (options.IsSet(Help))
+        return PrintText(HelpText(argv[0]));
+    if (options.IsSet(Version))
         return PrintText(VersionText());
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument '%1'")
-                              .arg(parser.positionalArguments().constFirst()));
-    for (const QCommandLineOption* batchOnly : {&options.output, &options.controls, &options.excel,
-                                                &options.decimalComma, &options.threads})
-        if (parser.isSet(*batchOnly) && !parser.isSet(options.batch))
-            return UsageError(QStringLiteral("--%1 is an option of --batch")
-                                  .arg(batchOnly->names().constFirst()));
-    if (parser.isSet(options.batch) && parser.isSet(options.report))
-        return UsageError(QStringLiteral("--batch and --report cannot be used together"));
+    if (!options.Arguments().empty())
+        return UsageError("unexpected argument '" + options.Arguments().front() + "'");
+    for (const Option batchOnly : {Output, Controls, Excel, DecimalComma, Threads})
+        if (options.IsSet(batchOnly) && !options.IsSet(Batch))
+            return UsageError("--" + OptionDefinitions()[batchOnly].names.front() +
+                              " is an option of --batch");
+    if (options.IsSet(Batch) && options.IsSet(Report))
+        return UsageError("--batch and --report cannot be used together");
     std::optional<OutputFormat> format =
-        parser.isSet(options.batch) ? OutputFormat::Csv : OutputFormat::Text;
-    if (parser.isSet(options.format)) {
-        if (!parser.isSet(options.batch) && !parser.isSet(options.report))
-            return UsageError(QStringLiteral("--format is an option of --report and --batch"));
-        format = ParseOutputFormat(parser.value(options.format).toStdString());
-        if (!format || (parser.isSet(options.batch) && *format == OutputFormat::Text))
-            return UsageError(QStringLiteral("--format takes %1, not '%2'")
-                                  .arg(parser.isSet(options.batch)
-                                           ? QStringLiteral("csv or json with --batch")
-                                           : QStringLiteral("text, csv or json"),
-                                       parser.value(options.format)));
-        if (*format == OutputFormat::Json && parser.isSet(options.excel))
-            return UsageError(QStringLiteral("--excel is for CSV: JSON has no byte-order mark"));
+        options.IsSet(Batch) ? OutputFormat::Csv : OutputFormat::Text;
+    if (options.IsSet(Format)) {
+        if (!options.IsSet(Batch) && !options.IsSet(Report))
+            return UsageError("--format is an option of --report and --batch");
+        format = ParseOutputFormat(options.Value(Format));
+        if (!format || (options.IsSet(Batch) && *format == OutputFormat::Text))
+            return UsageError(
+                std::string("--format takes ") +
+                (options.IsSet(Batch) ? "csv or json with --batch" : "text, csv or json") +
+                ", not '" + options.Value(Format) + "'");
+        if (*format == OutputFormat::Json && options.IsSet(Excel))
+            return UsageError("--excel is for CSV: JSON has no byte-order mark");
     }
-    if (parser.isSet(options.report)) {
-        if (!enoughReportTexts)
-            return UsageError(QStringLiteral("--report needs eight field texts (T1 ... T8); "
-                                             "it was given %1")
-                                  .arg(reportTexts.size()));
+    if (options.IsSet(Report)) {
+        // "-report" is the option too, but only "--report" takes the eight texts after it.
+        if (!enoughReportTexts ||
+            reportTexts.size() != static_cast<std::size_t>(AnalysisFieldCount))
+            return UsageError("--report needs eight field texts (T1 ... T8); it was given " +
+                              std::to_string(reportTexts.size()));
+        std::array<std::string, AnalysisFieldCount> texts;
+        std::copy(reportTexts.begin(), reportTexts.end(), texts.begin());
         if (*format != OutputFormat::Text)
-            return RunMachineReportMode(reportTexts, *format);
-        return RunReport(reportTexts);
+            return RunMachineReportMode(texts, *format);
+        return RunReport(texts);
     }
-    if (parser.isSet(options.batch))
-        return RunBatchMode(parser, options, *format);
-    return UsageError(QStringLiteral("nothing to do"));
+    if (options.IsSet(Batch))
+        return RunBatchMode(options, *format);
+    return UsageError("nothing to do");
 }

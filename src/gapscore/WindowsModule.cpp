@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line needs Qt Core only; the windows need Qt's GUI libraries and the print
+// The command line needs no Qt; the windows need Qt's GUI libraries and the print
 // system, about fifty shared libraries more, whose loading took most of a --report's time.
 // So the windows are a module (gapscore-windows.so) that the program loads only to open them.
 #include "gapscore/WindowsModule.h"

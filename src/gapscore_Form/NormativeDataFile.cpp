@@ -107,10 +107,11 @@ void WriteNormativeData(const QString& path, const std::vector<std::string>& fie
         bytes += ' ';
     }
     // A save that fails leaves the previous file whole.
-    QString reason;
-    if (!SaveWholeFile(path, bytes, reason))
+    std::string reason;
+    if (!SaveWholeFile(QFile::encodeName(path).toStdString(), bytes.toStdString(), reason))
         throw NormativeDataError(
-            WithPath(QStringLiteral("The normative data could not be saved to"), path, reason));
+            WithPath(QStringLiteral("The normative data could not be saved to"), path,
+                     QString::fromLocal8Bit(reason)));
 }
 
 void RemoveNormativeData(const QString& path) {

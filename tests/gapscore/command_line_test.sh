@@ -110,6 +110,18 @@ help)
         'no display' 'is a value, not an option' 'LC_ALL=C' 'Exit status'; do
         grep -qF -- "$phrase" "$work/out" || fail "help lacks '$phrase'"
     done
+    # The help up to the batch mode's part, byte for byte as the program has always printed it
+    # (the options' columns and line breaks included), its usage line naming the program as
+    # it was started.
+    sed "1s|PROGRAM|$program|" "$(dirname "$expected_report")/help.txt" >"$work/want"
+    head -c "$(wc -c <"$work/want")" "$work/out" | cmp -s - "$work/want" ||
+        { fail "help differs:"; diff "$work/want" "$work/out" >&2; }
+    ;;
+links_no_qt)
+    # The command line runs without Qt: only the windows' module links it.
+    readelf -d "$program" >"$work/out" || fail "readelf cannot read the program"
+    grep -q 'NEEDED' "$work/out" || fail "no NEEDED entries read"
+    ! grep -i 'NEEDED.*qt' "$work/out" || fail "the program links Qt"
     ;;
 version)
     # The name and the project's version (GAPSCORE_EXPECTED_VERSION, from CMake).
@@ -134,7 +146,11 @@ unknown_option | stray_argument)
     if [ "$case_name" = unknown_option ]; then
         table=("--frobnicate|Unknown option 'frobnicate'."
             "-q|Unknown option 'q'."
-            "--report 100 15 100 15 0.6 30 80 104 --frobnicate|Unknown option 'frobnicate'.")
+            "--report 100 15 100 15 0.6 30 80 104 --frobnicate|Unknown option 'frobnicate'."
+            "-q --frobnicate -z|Unknown options: q, frobnicate, z."
+            "--batch|Missing value after '--batch'."
+            "-report|--report needs eight field texts (T1 ... T8); it was given 0"
+            "--version=1|Unexpected value after '--version'.")
     else
         table=("foo.csv|unexpected argument 'foo.csv'"
             "--report 100 15 100 15 0.6 30 80 104 104|unexpected argument '104'"

@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -51,9 +55,14 @@ void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool Save(const fs::path& path, const std::string& bytes, QString& reason) {
-    return SaveWholeFile(QString::fromStdString(path.string()),
-                         QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), reason);
+bool Save(const fs::path& path, const std::string& bytes, std::string& reason) {
+    return SaveWholeFile(path.string(), bytes, reason);
+}
+
+std::string Lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 fs::perms Permissions(const fs::path& path) {
@@ -64,17 +73,17 @@ fs::perms Permissions(const fs::path& path) {
 
 TEST(WholeFileSave, WritesThroughASymbolicLinkAndKeepsPermissions) {
     const Folder folder;
-    QString reason;
+    std::string reason;
     Write(folder / "target.csv", "old\n");
     fs::create_symlink("target.csv", folder / "link.csv");
-    ASSERT_TRUE(Save(folder / "link.csv", "new\n", reason)) << reason.toStdString();
+    ASSERT_TRUE(Save(folder / "link.csv", "new\n", reason)) << reason;
     EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
     EXPECT_EQ(Contents(folder / "target.csv"), "new\n");
 
     // Patient data of mode 600 stays 600.
     Write(folder / "private.csv", "old\n");
     fs::permissions(folder / "private.csv", fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(Save(folder / "private.csv", "new\n", reason)) << reason.toStdString();
+    ASSERT_TRUE(Save(folder / "private.csv", "new\n", reason)) << reason;
     EXPECT_EQ(Permissions(folder / "private.csv"), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Contents(folder / "private.csv"), "new\n");
 
@@ -82,7 +91,7 @@ TEST(WholeFileSave, WritesThroughASymbolicLinkAndKeepsPermissions) {
     const mode_t saved = ::umask(027);
     const bool savedNew = Save(folder / "new.csv", "new\n", reason);
     ::umask(saved);
-    ASSERT_TRUE(savedNew) << reason.toStdString();
+    ASSERT_TRUE(savedNew) << reason;
     EXPECT_EQ(Permissions(folder / "new.csv"),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(folder.Names(),
@@ -94,12 +103,12 @@ TEST(WholeFileSave, ReplacesOnlyARegularFile) {
     const Folder folder;
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     fs::create_directory(folder / "folder");
-    QString reason;
+    std::string reason;
     EXPECT_FALSE(Save(folder / "pipe", "new\n", reason));
-    EXPECT_EQ(reason.toStdString(), "it is not a regular file");
+    EXPECT_EQ(reason, "it is not a regular file");
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
     EXPECT_FALSE(Save(folder / "folder", "new\n", reason));
-    EXPECT_EQ(reason.toStdString(), "it is a folder");
+    EXPECT_EQ(reason, "it is a folder");
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"pipe", "folder"}));
 }
 
@@ -118,11 +127,9 @@ TEST(WholeFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheEarlierFileWhole) {
         limit.rlim_cur = 1000;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(10);
-        QString reason;
+        std::string reason;
         const bool saved = Save(folder / "out.csv", std::string(5000, 'n'), reason);
-        ::_exit(saved                                                               ? 11
-                : reason.contains(QStringLiteral("too large"), Qt::CaseInsensitive) ? 0
-                                                                                    : 12);
+        ::_exit(saved ? 11 : Lowercase(reason).find("too large") != std::string::npos ? 0 : 12);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -130,4 +137,22 @@ TEST(WholeFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheEarlierFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: another reason";
     EXPECT_EQ(Contents(folder / "out.csv"), earlier);
     EXPECT_EQ(folder.Names(), std::set<std::string>{"out.csv"});
+}
+
+TEST(WholeFileSave, LinksThatLeadRoundInALoopAreRefusedAndStayLinks) {
+    const Folder folder;
+    fs::create_symlink("b.csv", folder / "a.csv");
+    fs::create_symlink("a.csv", folder / "b.csv");
+    std::string reason;
+    EXPECT_FALSE(Save(folder / "a.csv", "new\n", reason));
+    EXPECT_EQ(reason, std::strerror(ELOOP));
+    EXPECT_TRUE(fs::is_symlink(folder / "a.csv"));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.csv", "b.csv"}));
+
+    // A link to a file not made yet makes that file, beside the link's target.
+    fs::create_directory(folder / "sub");
+    fs::create_symlink("sub/new.csv", folder / "pending.csv");
+    ASSERT_TRUE(Save(folder / "pending.csv", "new\n", reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(folder / "pending.csv"));
+    EXPECT_EQ(Contents(folder / "sub" / "new.csv"), "new\n");
 }
