@@ -9,6 +9,8 @@
 // would cancel in their first ten digits at a = 1e9.
 #include "distrib/ChiMixtureT.h"
 
+#include "distrib/StandardNormal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -369,24 +371,7 @@ void CheckArguments(Extended t, Extended df) {
         throw std::invalid_argument("the chi-mixture t needs df > 0 and a finite t <= 0");
 }
 
-// z with Phi(z) = p, by Newton's method from 0 (only a starting value needs it).
-Extended NormalQuantile(Extended p) {
-    Extended z = 0;
-    for (int i = 0; i < 60; ++i) {
-        const Extended density = std::exp(-z * z / 2 - LogTwoPi / 2);
-        const Extended move = std::clamp((NormalLowerTail(z) - p) / density, -1.0L, 1.0L);
-        z -= move;
-        if (std::fabs(move) < 1e-12L)
-            break;
-    }
-    return z;
-}
-
 } // namespace
-
-Extended NormalLowerTail(Extended x) {
-    return std::erfc(-x / std::numbers::sqrt2_v<Extended>) / 2;
-}
 
 Extended StudentTLowerTail(Extended t, Extended df) {
     CheckArguments(t, df);
