@@ -385,7 +385,7 @@ Extended StudentTLowerTail(Extended t, Extended df) {
 NonCentralTLowerValue NonCentralTLowerCdf(Extended t, Extended df, Extended delta) {
     CheckArguments(t, df);
     if (t == 0)
-        return {NormalLowerTail(-delta), -std::exp(-delta * delta / 2 - LogTwoPi / 2)};
+        return {NormalLowerTail(-delta), -NormalDensity(delta)};
     const auto value = Evaluate(t, df, delta, true);
     return {value.cdf, value.slope};
 }
