@@ -2,7 +2,6 @@
 // The standard normal's density, distribution function and quantile; see StandardNormal.h.
 #include "distrib/StandardNormal.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,45 +10,37 @@ namespace {
 
 constexpr Extended LogTwoPi = 1.837877066409345483560659472811235279723L;
 
-// The centre, Φ⁻¹(p) within ±3, where p lies between Φ(-3) and 1 - Φ(-3): Newton's method from 0.
-// Beyond it Newton's steps shrink to about 1/|z| (Mills' ratio) and would crawl: the tails take
-// Acklam's approximation.
-constexpr Extended CentreTail = 0.00134989803163009452665L; // Φ(-3)
-constexpr int MostNewtonSteps = 60;
-// Each Newton step moves at most this far (the first, from 0, would overshoot otherwise).
-constexpr Extended LongestNewtonStep = 1;
-// Newton's method converges quadratically: after a move this small the error is at rounding.
-constexpr Extended NewtonStop = 1e-12L;
+// Where Acklam's approximation switches from its central to its tail rational function.
+constexpr Extended AcklamTailBelow = 0.02425L;
 // Halley's method triples the correct digits: 1.2e-9 becomes rounding after two steps.
 constexpr int HalleySteps = 2;
 
-// Φ⁻¹(p) in the centre by Newton's method from 0 on Φ(z) = p. The chi-mixture's non-centrality
-// search starts from this value, and its last digits carry into the batch's columns: the
-// centre's method is kept exactly as it is.
-Extended CentralNormalQuantile(Extended p) {
-    Extended z = 0;
-    for (int i = 0; i < MostNewtonSteps; ++i) {
-        const Extended move = std::clamp((NormalLowerTail(z) - p) / NormalDensity(z),
-                                         -LongestNewtonStep, LongestNewtonStep);
-        z -= move;
-        if (std::fabs(move) < NewtonStop)
-            break;
-    }
-    return z;
-}
-
-// Φ⁻¹(p) in the lower tail, 0 < p < Φ(-3): P. J. Acklam's rational approximation for
-// p below 0.02425 ("An algorithm for computing the inverse normal cumulative distribution
-// function", 2003; relative error 1.2e-9), then Halley steps on Φ(z) = p.
-Extended LowerTailNormalQuantile(Extended p) {
+// Φ⁻¹(p) for 0 < p <= 0.5: P. J. Acklam's rational approximation, relative error 1.2e-9 ("An
+// algorithm for computing the inverse normal cumulative distribution function", 2003), then
+// Halley steps on Φ(z) = p.
+Extended LowerNormalQuantile(Extended p) {
+    static constexpr Extended a[] = {-3.969683028665376e+01L, 2.209460984245205e+02L,
+                                     -2.759285104469687e+02L, 1.383577518672690e+02L,
+                                     -3.066479806614716e+01L, 2.506628277459239e+00L};
+    static constexpr Extended b[] = {-5.447609879822406e+01L, 1.615858368580409e+02L,
+                                     -1.556989798598866e+02L, 6.680131188771972e+01L,
+                                     -1.328068155288572e+01L};
     static constexpr Extended c[] = {-7.784894002430293e-03L, -3.223964580411365e-01L,
                                      -2.400758276161838e+00L, -2.549732539343734e+00L,
                                      4.374664141464968e+00L,  2.938163982698783e+00L};
     static constexpr Extended d[] = {7.784695709041462e-03L, 3.224671290700398e-01L,
                                      2.445134137142996e+00L, 3.754408661907416e+00L};
-    const Extended q = std::sqrt(-2 * std::log(p));
-    Extended z = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-                 ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    Extended z;
+    if (p < AcklamTailBelow) {
+        const Extended q = std::sqrt(-2 * std::log(p));
+        z = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    } else {
+        const Extended q = p - 0.5L;
+        const Extended r = q * q;
+        z = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    }
     for (int i = 0; i < HalleySteps; ++i) {
         const Extended e = NormalLowerTail(z) - p;
         const Extended u = e / NormalDensity(z);
@@ -75,11 +66,7 @@ Extended NormalQuantile(Extended p) {
         return std::numeric_limits<Extended>::infinity();
     if (!(p > 0 && p < 1))
         return std::numeric_limits<Extended>::quiet_NaN();
-    if (p < CentreTail)
-        return LowerTailNormalQuantile(p);
-    // The upper tail by symmetry: 1 - p is exact there (Sterbenz), and the lower tail keeps
+    // The upper half by symmetry: 1 - p is exact there (Sterbenz), and the lower tail keeps
     // its relative accuracy.
-    if (p > 1 - CentreTail)
-        return -LowerTailNormalQuantile(1 - p);
-    return CentralNormalQuantile(p);
+    return p <= 0.5L ? LowerNormalQuantile(p) : -LowerNormalQuantile(1 - p);
 }

@@ -28,7 +28,7 @@ using BoostNormal = boost::math::normal_distribution<long double>;
 } // namespace
 
 TEST(StandardNormal, QuantileMatchesBoostInTheCentreAndBothTails) {
-    // Each side of the centre's ends, Φ(-3) = 0.0013499, and of Acklam's own switch at 0.02425.
+    // Far into both tails, and each side of Acklam's switch at 0.02425 and of the symmetry at 0.5.
     const long double ps[] = {1e-4000L, 1e-300L, 1e-20L,       1e-5L,        0.00134L, 0.00136L,
                               0.02L,    0.025L,  0.03L,        0.3L,         0.5L,     0.7L,
                               0.975L,   0.99L,   1 - 0.00136L, 1 - 0.00134L, 1 - 1e-5L};
@@ -38,9 +38,7 @@ TEST(StandardNormal, QuantileMatchesBoostInTheCentreAndBothTails) {
             EXPECT_EQ(NormalQuantile(p), 0) << p;
             continue;
         }
-        // Newton's method in the centre's upper half works on Φ near 1, whose absolute rounding
-        // (5e-20) grows by 1/φ(z) in z: a few units of rounding in z at z = 3.
-        const long double tolerance = p > 0.5L ? 5e-18L : 1e-18L;
+        const long double tolerance = 1e-18L;
         EXPECT_TRUE(RelativelyNear(NormalQuantile(p), expected, tolerance)) << "p = " << p;
     }
 }
