@@ -32,6 +32,7 @@ SOURCES=(
     src/distrib/NonCentralTDistribution.cpp
     src/distrib/NormalDistribution.cpp
     src/distrib/QuantileSearch.cpp
+    src/distrib/StandardNormal.cpp
     src/distrib/TDistribution.cpp
     src/distrib/UniformRandom.cpp
     src/Metrics_Papers/AnalysisDistributions.cpp
@@ -43,6 +44,8 @@ SOURCES=(
     src/Metrics_Papers/NumberFormat.cpp
     src/Metrics_Papers/ReportInputLine.cpp
     src/gapscore_Form/Analysis/Analysis.cpp
+    src/gapscore_Form/Analysis/NoncentralityErrorBudget.cpp
+    src/gapscore_Form/Analysis/NoncentralityRoot.cpp
     src/gapscore_Form/Analysis/NoncentralitySearch.cpp
     src/gapscore_Form/Analysis/NormativeDataText.cpp
     web/core/Binary128Math.cpp

@@ -22,6 +22,7 @@
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
 
 namespace {
 
@@ -109,13 +110,16 @@ void FastPair(benchmark::State& state, long n, Extended target) {
         return PrintedLimit(delta, rootN);
     };
     Extended lower = 0, upper = 0;
-    NoncentralityFastStats lowerStats, upperStats;
+    NoncentralitySearchCounts lowerStats, upperStats;
     bool boundError = false;
     for (auto _ : state) {
+        // The counts of the last pair.
+        lowerStats = NoncentralitySearchCounts{};
+        upperStats = NoncentralitySearchCounts{};
         // As Compute: the lower limit first; an error there ends the report.
         try {
-            lower = FindNoncentrality(n - 1, target, 0.975L, nullptr, &lowerStats, printed);
-            upper = FindNoncentrality(n - 1, target, 0.025L, nullptr, &upperStats, printed);
+            lower = FindNoncentrality(n - 1, target, 0.975L, nullptr, printed, &lowerStats);
+            upper = FindNoncentrality(n - 1, target, 0.025L, nullptr, printed, &upperStats);
         } catch (const std::exception&) {
             boundError = true;
         }

@@ -30,6 +30,7 @@
 #include "distrib/Distribution.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/NoncentralitySearch.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
 
 namespace {
 
@@ -103,13 +104,13 @@ int main(int argc, char** argv) {
             const Outcome reference = Run([&] { return FindNoncentralityStepByStep(df, c, p); });
             const auto t1 = std::chrono::steady_clock::now();
             NoncentralitySearchTrace trace;
-            NoncentralityFastStats stats;
+            NoncentralitySearchCounts stats;
             // As Compute calls it: with the printed percentage, for the one allowed exception.
             const Extended rootN = std::sqrt(en);
             const Outcome fast = Run([&] {
-                return FindNoncentrality(df, c, p, &trace, &stats, [rootN](Extended delta) {
-                    return PrintedLimit(delta, rootN);
-                });
+                return FindNoncentrality(
+                    df, c, p, &trace,
+                    [rootN](Extended delta) { return PrintedLimit(delta, rootN); }, &stats);
             });
             const auto t2 = std::chrono::steady_clock::now();
             referenceSeconds += std::chrono::duration<double>(t1 - t0).count();

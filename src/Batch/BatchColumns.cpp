@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "distrib/ChiMixtureT.h"
+#include "distrib/StandardNormal.h"
 
 namespace {
 

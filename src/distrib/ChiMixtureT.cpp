@@ -9,6 +9,8 @@
 // would cancel in their first ten digits at a = 1e9.
 #include "distrib/ChiMixtureT.h"
 
+#include "distrib/StandardNormal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -429,11 +431,13 @@ void CheckArguments(Extended t, Extended df) {
         throw std::invalid_argument("the chi-mixture t needs df > 0 and a finite t <= 0");
 }
 
-// z with Phi(z) = p, by Newton's method from 0 (only a starting value needs it).
-Extended NormalQuantile(Extended p) {
+// z with Phi(z) = p, by Newton's method from 0: the start of the non-centrality search. Not the
+// module's NormalQuantile: the search's last digits depend on its start, and they reach the
+// batch's columns.
+Extended StartingNormalQuantile(Extended p) {
     Extended z = 0;
     for (int i = 0; i < 60; ++i) {
-        const Extended density = std::exp(-z * z / 2 - LogTwoPi / 2);
+        const Extended density = NormalDensity(z);
         const Extended move = std::clamp((NormalLowerTail(z) - p) / density, -1.0L, 1.0L);
         z -= move;
         if (std::fabs(move) < 1e-12L)
@@ -443,10 +447,6 @@ Extended NormalQuantile(Extended p) {
 }
 
 } // namespace
-
-Extended NormalLowerTail(Extended x) {
-    return std::erfc(-x / std::numbers::sqrt2_v<Extended>) / 2;
-}
 
 Extended StudentTLowerTail(Extended t, Extended df) {
     CheckArguments(t, df);
@@ -460,7 +460,7 @@ Extended StudentTLowerTail(Extended t, Extended df) {
 NonCentralTLowerValue NonCentralTLowerCdf(Extended t, Extended df, Extended delta) {
     CheckArguments(t, df);
     if (t == 0)
-        return {NormalLowerTail(-delta), -std::exp(-delta * delta / 2 - LogTwoPi / 2)};
+        return {NormalLowerTail(-delta), -NormalDensity(delta)};
     const auto value = Evaluate(t, df, delta, true);
     return {value.cdf, value.slope};
 }
@@ -472,7 +472,7 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
     // Start: Z - t S is nearly normal, with mean -t E[S] and variance 1 + t^2 Var[S], where
     // E[S] ~ 1 - 1/(4 df) and Var[S] ~ 1/(2 df); F(delta) = P(Z - t S <= -delta).
     const Extended scale = std::sqrt(1 + t * t / (2 * df));
-    Extended delta = t * (1 - 1 / (4 * std::max(df, 1.0L))) - NormalQuantile(p) * scale;
+    Extended delta = t * (1 - 1 / (4 * std::max(df, 1.0L))) - StartingNormalQuantile(p) * scale;
     Extended lo = -std::numeric_limits<Extended>::infinity();
     Extended hi = std::numeric_limits<Extended>::infinity();
     Extended reach = scale; // the longest step while one side of the bracket is open

@@ -21,9 +21,6 @@
 
 #include "distrib/Extended.h"
 
-// Phi(x) = erfc(-x / sqrt(2)) / 2: relative accuracy far into the lower tail.
-Extended NormalLowerTail(Extended x);
-
 // P(T <= t) for Student's t with df > 0 degrees of freedom and t <= 0 (0.5 at t = 0).
 Extended StudentTLowerTail(Extended t, Extended df);
 

@@ -12,6 +12,15 @@ namespace {
 // How many guards of this thread are open. The flags are per thread, and so is this count.
 thread_local int GuardDepth = 0;
 
+// Keeps the caller's fault flags and clears them, so that what is raised next is the callee's.
+void SetFlagsAside(int& savedFlags, std::fexcept_t& savedState) {
+    savedFlags = std::fetestexcept(kFloatingPointFaults);
+    if (savedFlags != 0) {
+        std::fegetexceptflag(&savedState, savedFlags);
+        std::feclearexcept(kFloatingPointFaults);
+    }
+}
+
 // Clears the faults raised meanwhile and sets the flags that the caller had.
 void RestoreFlags(int savedFlags, const std::fexcept_t& savedState) {
     std::feclearexcept(kFloatingPointFaults);
@@ -39,14 +48,21 @@ void RaiseNoConvergence(const char* iteration) {
     throw EConvergenceError(std::string("no convergence in ") + iteration);
 }
 
+tFloatingPointFaultWatch::tFloatingPointFaultWatch() noexcept {
+    SetFlagsAside(SavedFlags, SavedState);
+}
+
+tFloatingPointFaultWatch::~tFloatingPointFaultWatch() {
+    RestoreFlags(SavedFlags, SavedState);
+}
+
+int tFloatingPointFaultWatch::Raised() const noexcept {
+    return std::fetestexcept(kFloatingPointFaults);
+}
+
 tFloatingPointGuard::tFloatingPointGuard() noexcept : Outermost(GuardDepth++ == 0) {
-    if (!Outermost)
-        return;
-    SavedFlags = std::fetestexcept(kFloatingPointFaults);
-    if (SavedFlags != 0) {
-        std::fegetexceptflag(&SavedState, SavedFlags);
-        std::feclearexcept(kFloatingPointFaults);
-    }
+    if (Outermost)
+        SetFlagsAside(SavedFlags, SavedState);
 }
 
 tFloatingPointGuard::~tFloatingPointGuard() {
@@ -89,20 +105,15 @@ Extended tFloatingPointGuard::Checked(Extended result) {
 }
 
 tFloatingPointIsolation::tFloatingPointIsolation() noexcept : SavedDepth(GuardDepth) {
-    SavedFlags = std::fetestexcept(kFloatingPointFaults);
-    if (SavedFlags != 0) {
-        std::fegetexceptflag(&SavedState, SavedFlags);
-        std::feclearexcept(kFloatingPointFaults);
-    }
     // Guards opened inside are nested ones: the isolation itself reads the flags.
     GuardDepth = SavedDepth + 1;
 }
 
 tFloatingPointIsolation::~tFloatingPointIsolation() {
+    // The caller's flags come back as the watch ends, after this.
     GuardDepth = SavedDepth;
-    RestoreFlags(SavedFlags, SavedState);
 }
 
 bool tFloatingPointIsolation::Faulted(Extended result) const {
-    return std::fetestexcept(kFloatingPointFaults) != 0 || !std::isfinite(result);
+    return Watch.Raised() != 0 || !std::isfinite(result);
 }

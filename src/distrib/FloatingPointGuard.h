@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Internal to the distributions module: turning the floating-point status flags into errors.
+// The floating-point status flags: turned into errors inside the distributions module, and set
+// aside around a stretch of work for any caller (tFloatingPointFaultWatch).
 //
 // C++ does not trap on floating-point faults, so each operation of the module that can fault runs
 // under a tFloatingPointGuard. The outermost guard of a thread saves the caller's fault flags
@@ -39,6 +40,27 @@ inline void RaiseIfNaN(Extended x) {
         RaiseCurrentFloatingPointFault();
 }
 
+// Sets the caller's fault flags aside for a stretch of work and gives them back at its end,
+// whatever was raised meanwhile; Raised() tells which faults arose since the watch began. It
+// raises nothing and leaves the module's guards inside it as they are (each still answers for
+// its own operation). For code outside the module that keeps its own arithmetic honest, or that
+// must leave no trace of a computation's flags.
+class tFloatingPointFaultWatch {
+public:
+    tFloatingPointFaultWatch() noexcept;
+    ~tFloatingPointFaultWatch();
+    tFloatingPointFaultWatch(const tFloatingPointFaultWatch&) = delete;
+    tFloatingPointFaultWatch& operator=(const tFloatingPointFaultWatch&) = delete;
+
+    // The faults (of kFloatingPointFaults) raised since the watch began.
+    int Raised() const noexcept;
+
+private:
+    int SavedFlags = 0;
+    std::fexcept_t SavedState{};
+};
+
+// Internal to the module: each of its operations that can fault runs under one.
 class tFloatingPointGuard {
 public:
     tFloatingPointGuard() noexcept;
@@ -78,7 +100,6 @@ public:
     bool Faulted(Extended result) const;
 
 private:
-    int SavedFlags = 0;
-    std::fexcept_t SavedState{};
+    tFloatingPointFaultWatch Watch;
     int SavedDepth = 0;
 };

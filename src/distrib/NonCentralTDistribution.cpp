@@ -90,42 +90,44 @@ struct tCdfSeries {
     Extended Increment; // at k0: I_y(k0 + c, nu/2) - I_y(k0 + c + 1, nu/2)
 };
 
+// A series' running state as it walks outward from k0: c, the weight, I_y, its increment, the
+// mass left and the sum so far.
+struct tSeriesWalk {
+    Extended C, Weight, Beta, Increment, Left, Sum;
+};
+
+tSeriesWalk StartWalk(const tCdfSeries& series, Extended mass) {
+    return {series.C, series.Weight, series.Beta, series.Increment, mass, 0};
+}
+
 // The terms k = k0 - 1 down to kmin:
 //   w_k = w_(k+1) (k + c + 1/2)/lambda,
-//   g_k = g_(k+1) (k + c + 1)/((k + c + nu/2) y)  (kept when y = 0),
+//   g_k = g_(k+1) (k + c + 1)/((k + c + nu/2) y)  (kept when y = 0: MovesIncrement false),
 //   I_k = I_(k+1) + g_k.
-// With TakeMass each weight is also taken from mass.
-template <bool TakeMass>
-Extended SumDownward(const tCdfSeries& series, std::int32_t k0, std::int32_t kMin, Extended lambda,
-                     Extended y, Extended halfNu, Extended& mass) {
-    const Extended c = series.C;
-    Extended w = series.Weight;
-    Extended beta = series.Beta;
-    Extended g = series.Increment;
-    Extended left = mass;
-    Extended sum = 0;
-    if (y > 0) {
-        for (std::int32_t k = k0 - 1; k >= kMin; --k) {
-            const Extended kk = k;
-            w = w * ((kk + c + 0.5L) / lambda);
-            if constexpr (TakeMass)
-                left = left - w;
+// With TakeMass each weight is also taken from mass. The test of y stays out of the loop.
+template <bool TakeMass, bool MovesIncrement>
+Extended WalkDownward(const tCdfSeries& series, std::int32_t k0, std::int32_t kMin, Extended lambda,
+                      Extended y, Extended halfNu, Extended& mass) {
+    auto [c, w, beta, g, left, sum] = StartWalk(series, mass);
+    for (std::int32_t k = k0 - 1; k >= kMin; --k) {
+        const Extended kk = k;
+        w = w * ((kk + c + 0.5L) / lambda);
+        if constexpr (TakeMass)
+            left = left - w;
+        if constexpr (MovesIncrement)
             g = g * ((kk + c + 1) / ((kk + c + halfNu) * y));
-            beta = beta + g;
-            sum = sum + w * beta;
-        }
-    } else {
-        for (std::int32_t k = k0 - 1; k >= kMin; --k) {
-            const Extended kk = k;
-            w = w * ((kk + c + 0.5L) / lambda);
-            if constexpr (TakeMass)
-                left = left - w;
-            beta = beta + g;
-            sum = sum + w * beta;
-        }
+        beta = beta + g;
+        sum = sum + w * beta;
     }
     mass = left;
     return sum;
+}
+
+template <bool TakeMass>
+Extended SumDownward(const tCdfSeries& series, std::int32_t k0, std::int32_t kMin, Extended lambda,
+                     Extended y, Extended halfNu, Extended& mass) {
+    return y > 0 ? WalkDownward<TakeMass, true>(series, k0, kMin, lambda, y, halfNu, mass)
+                 : WalkDownward<TakeMass, false>(series, k0, kMin, lambda, y, halfNu, mass);
 }
 
 // The terms k = k0 + 1, k0 + 2, ...:
@@ -138,12 +140,7 @@ Extended SumDownward(const tCdfSeries& series, std::int32_t k0, std::int32_t kMi
 template <bool StopsByMass>
 Extended SumUpward(const tCdfSeries& series, std::int32_t k0, Extended lambda, Extended y,
                    Extended halfNu, Extended& mass, std::int64_t& last) {
-    const Extended c = series.C;
-    Extended w = series.Weight;
-    Extended beta = series.Beta;
-    Extended g = series.Increment;
-    Extended left = mass;
-    Extended sum = 0;
+    auto [c, w, beta, g, left, sum] = StartWalk(series, mass);
     for (std::int64_t k = std::int64_t{k0} + 1;; ++k) {
         const Extended kk = static_cast<Extended>(k);
         w = w * (lambda / (kk + c - 0.5L));

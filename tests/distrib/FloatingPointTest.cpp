@@ -3,6 +3,7 @@
 // result; the caller's own flags survive every operation; threads do not see each other's faults.
 #include "TestSupport.h"
 
+#include "distrib/FloatingPointGuard.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/MathFunctions.h"
 #include "distrib/NonCentralTDistribution.h"
@@ -88,6 +89,29 @@ TEST(FloatingPointFaults, TheCallersFlagsSurviveEveryOperation) {
     EXPECT_THROW(LogGamma(0), EFloatingPointError);
     EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW));
     EXPECT_NO_THROW(LogGamma(3));
+}
+
+TEST(FloatingPointFaultWatch, SetsTheCallersFlagsAsideAndGivesThemBack) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_INVALID);
+    {
+        tFloatingPointFaultWatch watch;
+        // The caller's flag is set aside: the stretch starts clean ...
+        EXPECT_EQ(watch.Raised(), 0);
+        volatile long double big = 1e4000L;
+        volatile long double product = big * big;
+        static_cast<void>(product);
+        // ... and what it raises is its own.
+        EXPECT_EQ(watch.Raised(), FE_OVERFLOW);
+        // A module operation that faults inside it answers for itself, and leaves the stretch's
+        // own flags as they were.
+        EXPECT_THROW(LogGamma(0), EFloatingPointError);
+        EXPECT_EQ(watch.Raised(), FE_OVERFLOW);
+    }
+    // The stretch's overflow is gone, the caller's invalid operation is back.
+    EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO));
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST(FloatingPointFaults, EachThreadAnswersForItsOwnFaults) {

@@ -23,7 +23,7 @@
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/ReportInputLine.h"
 #include "distrib/Distribution.h"
-#include "distrib/FloatingPointFlags.h"
+#include "distrib/FloatingPointGuard.h"
 
 namespace {
 
@@ -39,8 +39,6 @@ constexpr std::int64_t LargestSampleSize = std::numeric_limits<std::int32_t>::ma
 
 constexpr const char* CannotCompute = "The confidence limits cannot be computed for these values";
 
-constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 [[noreturn]] void Refuse(const std::string& detail) {
     RefuseAnalysis(detail);
 }
@@ -49,34 +47,18 @@ constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     Refuse("a number grew beyond the floating-point range while computing the test statistics");
 }
 
-// Watches the floating-point fault flags over a stretch of the analysis's own arithmetic,
-// which does not trap: a fault becomes an AnalysisError before a NaN or an infinity can reach
-// the limit search or the report. The caller's flags are put back afterwards.
-class FaultGuard {
-public:
-    FaultGuard() {
-        std::fegetexceptflag(&saved_, FaultFlags);
-        std::feclearexcept(FaultFlags);
-    }
-    ~FaultGuard() { std::fesetexceptflag(&saved_, FaultFlags); }
-    FaultGuard(const FaultGuard&) = delete;
-    FaultGuard& operator=(const FaultGuard&) = delete;
-
-    // Throws when a fault was raised since the guard began, naming the stretch of work.
-    void Check(const char* what) const {
-        const int raised = std::fetestexcept(FaultFlags);
-        if (raised == 0)
-            return;
-        const char* fault = (raised & FE_OVERFLOW) ? "a number grew beyond the floating-point range"
-                            : (raised & FE_DIVBYZERO)
-                                ? "a division by zero occurred"
-                                : "an invalid floating-point operation occurred";
-        Refuse(std::string(fault) + " while computing " + what);
-    }
-
-private:
-    std::fexcept_t saved_{};
-};
+// The analysis's own arithmetic does not trap: it runs under a tFloatingPointFaultWatch, and a
+// fault raised there becomes an AnalysisError, naming the stretch of work, before a NaN or an
+// infinity can reach the limit search or the report.
+void RefuseOnFault(const tFloatingPointFaultWatch& watch, const char* what) {
+    const int raised = watch.Raised();
+    if (raised == 0)
+        return;
+    const char* fault = (raised & FE_OVERFLOW)    ? "a number grew beyond the floating-point range"
+                        : (raised & FE_DIVBYZERO) ? "a division by zero occurred"
+                                                  : "an invalid floating-point operation occurred";
+    Refuse(std::string(fault) + " while computing " + what);
+}
 
 // A distribution error's text is a bare bound ("2147483647") or empty; say what it means. In
 // this analysis only an extreme discrepancy (times sqrt(n)) drives the non-centrality there.
@@ -105,8 +87,10 @@ std::string FloatingPointErrorDetail(const std::string& text) {
     return detail;
 }
 
-// The percentage of one limit as the report computes it from the stored non-centrality.
-double LimitPercentage(double delta, Extended rootN, Dialogs& dialogs) {
+// The percentage of one limit as the report computes it from the stored non-centrality: Φ by the
+// report's own integral (StdNormalCdf, whose "Too many steps" goes through dialogs). The batch
+// takes Φ from erfc instead (NormalLowerTail, in its columns).
+double LimitPercentageByIntegral(double delta, Extended rootN, Dialogs& dialogs) {
     return static_cast<double>(
         100 * static_cast<Extended>(StdNormalCdf(static_cast<double>(delta / rootN), dialogs)));
 }
@@ -127,14 +111,15 @@ public:
 } // namespace
 
 std::string PrintedLimit(Extended delta, Extended rootN) {
-    std::fexcept_t saved{};
-    std::fegetexceptflag(&saved, FaultFlags);
-    std::feclearexcept(FaultFlags);
+    bool faulted = false;
     WarningRecorder recorder;
     const double stored = static_cast<double>(delta);
-    const double percentage = LimitPercentage(stored, rootN, recorder);
-    const bool faulted = std::fetestexcept(FaultFlags) != 0;
-    std::fesetexceptflag(&saved, FaultFlags);
+    double percentage = 0;
+    {
+        tFloatingPointFaultWatch watch;
+        percentage = LimitPercentageByIntegral(stored, rootN, recorder);
+        faulted = watch.Raised() != 0;
+    }
     if (faulted || !std::isfinite(stored) || !std::isfinite(percentage))
         return "refused";
     return FormatFixed(percentage, 3) + "%\n" + recorder.warnings;
@@ -146,7 +131,7 @@ namespace {
 // one allowed exception of FindNoncentrality: its value then prints as the reference's would.
 Extended SearchNoncentrality(Extended df, Extended target, Extended p, Extended rootN) {
     try {
-        return FindNoncentrality(df, target, p, nullptr, nullptr,
+        return FindNoncentrality(df, target, p, nullptr,
                                  [rootN](Extended delta) { return PrintedLimit(delta, rootN); });
     } catch (const EArgumentError& error) {
         Refuse(ArgumentErrorDetail(error.what()));
@@ -232,7 +217,7 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
 
     AnalysisResults results;
     {
-        FaultGuard guard;
+        tFloatingPointFaultWatch watch;
         // Each quantity is kept as a 64-bit value; inside one formula the arithmetic runs in
         // extended precision.
         const Extended r = inputs.correlation;
@@ -248,7 +233,7 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
         results.t = static_cast<double>(-discrepancy / results.SE);
         results.df = n - 1;
         results.c = static_cast<double>(-(std::sqrt(en) * (discrepancy / results.k)));
-        guard.Check("the test statistics");
+        RefuseOnFault(watch, "the test statistics");
         for (const double value : {results.zX, results.zY, results.t, results.c})
             if (!std::isfinite(value))
                 RefuseTestStatistics();
@@ -268,22 +253,22 @@ AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs) 
     // them. For a finite t the series raises no fault and gives a finite value, so this order
     // changes no result and no message.
     {
-        FaultGuard guard;
+        tFloatingPointFaultWatch watch;
         const double tCdf = StudentTCdf(results.df, std::fabs(results.t));
         results.P2 = static_cast<double>(2 * (1 - static_cast<Extended>(tCdf)));
         results.P1 = static_cast<double>(1 - static_cast<Extended>(tCdf));
         results.pct = static_cast<double>(100 * static_cast<Extended>(results.P1));
-        guard.Check("the test statistics");
+        RefuseOnFault(watch, "the test statistics");
         if (!std::isfinite(results.P1))
             RefuseTestStatistics();
     }
 
     {
-        FaultGuard guard;
+        tFloatingPointFaultWatch watch;
         // The upper limit first, so that its "Too many steps" comes first.
-        results.upper = LimitPercentage(results.deltaUpper, rootN, dialogs);
-        results.lower = LimitPercentage(results.deltaLower, rootN, dialogs);
-        guard.Check("the percentages of the confidence limits");
+        results.upper = LimitPercentageByIntegral(results.deltaUpper, rootN, dialogs);
+        results.lower = LimitPercentageByIntegral(results.deltaLower, rootN, dialogs);
+        RefuseOnFault(watch, "the percentages of the confidence limits");
         if (!std::isfinite(results.upper) || !std::isfinite(results.lower))
             Refuse("the percentages of the confidence limits are not finite");
     }

@@ -7,7 +7,9 @@
 // FindNoncentrality finds the root δ* of Cdf_δ(target) = p once, then replays the very same
 // probes, deciding each by its side of δ* and evaluating the real quantile only for probes so
 // close to δ* that the reference's own rounding could decide them either way. It returns the
-// reference's value bit for bit and raises its errors with the same messages.
+// reference's value bit for bit and raises its errors with the same messages. Both run the one
+// skeleton of doublings and bisection (BracketAndBisect.h), each with its own way of deciding a
+// probe, so the replay cannot drift from the reference.
 #pragma once
 
 #include <functional>
@@ -15,26 +17,16 @@
 
 #include "distrib/Extended.h"
 
+// How the fast search decided its probes, for the verification program and the benchmarks
+// (NoncentralitySearchObserver.h); Compute passes none.
+class NoncentralitySearchObserver;
+
 // What one limit search did: the bracket that bisection started from, the quantiles evaluated
 // while bracketing, and the bisection steps (one quantile each).
 struct NoncentralitySearchTrace {
     Extended bracketLower = 0, bracketUpper = 0;
     int bracketProbes = 0;
     int bisectionSteps = 0;
-};
-
-// How FindNoncentrality decided its probes (for the verification program and the benchmarks).
-struct NoncentralityFastStats {
-    int rootCdfCalls = 0;       // distribution function evaluations of the root search
-    int quadratureCalls = 0;    // evaluations of the quadrature, where it stood in for them
-    int boundDecisions = 0;     // root beyond the domain end settled by a bound, without a Cdf
-    int probesBySide = 0;       // decided by their side of the root
-    int probesByOneCdf = 0;     // inside the margin, decided by one Cdf at the target
-    int probesByQuantile = 0;   // evaluated as the reference does (real quantile)
-    int marginProbes = 0;       // probes that fell inside the margin (one Cdf or real quantile)
-    int marginQuantiles = 0;    // of those, the ones that needed the real quantile
-    int printedExceptions = 0;  // of those, decided by side because the print cannot differ
-    bool usedReference = false; // the root search failed; the reference search ran instead
 };
 
 // The reference: bracket by doubling, then bisection to a width below 1e-6; the last midpoint.
@@ -56,5 +48,5 @@ using PrintedNoncentrality = std::function<std::string(Extended delta)>;
 // cannot. Without `printed` the reference's value is returned bit for bit.
 Extended FindNoncentrality(Extended df, Extended target, Extended p,
                            NoncentralitySearchTrace* trace = nullptr,
-                           NoncentralityFastStats* stats = nullptr,
-                           const PrintedNoncentrality& printed = nullptr);
+                           const PrintedNoncentrality& printed = nullptr,
+                           NoncentralitySearchObserver* observer = nullptr);

@@ -66,7 +66,7 @@ void ExpectSameSearch(Extended df, Extended target, Extended p) {
 
     const Extended rootN = std::sqrt(df + 1);
     const Outcome asComputed = Run([&](NoncentralitySearchTrace& trace) {
-        return FindNoncentrality(df, target, p, &trace, nullptr,
+        return FindNoncentrality(df, target, p, &trace,
                                  [rootN](Extended delta) { return PrintedLimit(delta, rootN); });
     });
     ASSERT_FALSE(asComputed.failed) << name;

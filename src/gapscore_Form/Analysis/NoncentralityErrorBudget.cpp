@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The error budget of the fast limit search; see NoncentralityErrorBudget.h.
+//
+// Both the reference's quantiles and the fast search's root come from the same computed
+// distribution function F(x; δ). Its systematic error (of order 1e-10 against the exact
+// function) is shared and cancels; what can make the two disagree is the part of the error that
+// is not smooth, the "jitter", bounded here.
+//
+// Along x at a fixed δ (J_x):
+//  - the quantile search stops when its estimate moves by less than 5e-12 (a Newton step, after
+//    which Cdf(Q) is within a tiny quadratic term of p, or a bisection step, after which the
+//    computed sign change lies within 2·5e-12): Q lies within 1e-11 of a point where the computed
+//    F crosses p. In probability that is 1e-11 times the largest density, and the density of
+//    (Z + δ)/S is E_S[S φ(S x - δ)] <= E[S] φ(0) < 0.4: 4e-12;
+//  - the upward pass of the series stops once the mass left is below 2.5e-12, in each of its two
+//    series: up to 5e-12, which jumps as the stopping index moves with x;
+//  - the two continued fractions of the incomplete beta stop at a relative change of 5e-12:
+//    up to 1e-11 together (their weights sum to about 1);
+//  - rounding: the weights are exponentials of sums of terms as large as λ ln λ and
+//    (ν/2) ln(ν/2), each carried with a relative error of u = 2^-64, so 16·u·M with
+//    M = λ(1 + ln(1 + λ)) + (ν/2)(1 + ln(1 + ν/2)) + 100 (16: a handful of such terms and
+//    operations, and a factor to spare).
+// Along δ (J_δ), as the probe moves from δ* to δ: the series starts at k0 = round(λ), and when
+// k0 moves, the central weights take lnΓ at neighbouring arguments, whose errors differ by up to
+// 8.6e-12 (two weights); the incomplete gamma of Φ(-δ) carries its relative tolerance of 5e-12;
+// plus the same rounding 16·u·M.
+//
+// A probe at δ is decided alike by the reference and by its side of δ* once
+// |F_smooth(δ) - p| exceeds the jitter: the reference's Q(δ) lies where the computed F at δ
+// crosses p (within J_x), and our root where the computed F crosses p at δ* (within J_x + J_δ
+// of the smooth crossing). Near δ*, |dF/dδ| = φ(z) |dh/dδ| with h = Φ⁻¹(F) - z_p, φ(z) at
+// z = z_p; with half of that slope as a lower bound over the margin (the slope varies by far
+// less than a factor of 2 over a margin of this size), a distance of
+//     (J_x + J_δ) / (0.5 φ(z_p) |dh/dδ|)
+// from δ* suffices; the margin takes ten times that, and is measured from the ends of the root's
+// bracket (so the root's own error is inside it).
+//
+// Inside the margin one Cdf at the target decides: if F(target; δ) - p > 10 J_x, the computed F
+// crosses p below the target (by more than the jitter), so the reference's quantile lies below
+// the target; if it is below -10 J_x, above. Otherwise the real quantile decides.
+#include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
+
+#include <cmath>
+#include <limits>
+
+#include "distrib/StandardNormal.h"
+#include "gapscore_Form/Analysis/BracketAndBisect.h"
+
+namespace {
+
+#if LDBL_MANT_DIG == 64
+constexpr Extended UnitRoundoff = 5.421010862427522170e-20L; // 2^-64
+#else
+// The rounding term scales with the arithmetic's unit roundoff: 2^-113 for binary128 (the
+// WebAssembly build), whose exp and log are of that precision too (web/core/ExtendedMath.h).
+// The other terms are the stopping tolerances of the series and searches, the same in any
+// arithmetic.
+constexpr Extended UnitRoundoff = std::numeric_limits<Extended>::epsilon() / 2;
+#endif
+// J_x's parts: the quantile search's stop (1e-11 times a density below 0.4), the two series'
+// cut-offs, the two continued fractions.
+constexpr Extended QuantileStopJitter = 1e-11L * 0.4L;
+constexpr Extended SeriesCutOffJitter = 2 * 2.5e-12L;
+constexpr Extended FractionJitter = 2 * 5e-12L;
+// J_δ's parts: lnΓ at neighbouring starting indices (two weights), the incomplete gamma of Φ(-δ).
+constexpr Extended LogGammaStepJitter = 2 * 8.6e-12L;
+constexpr Extended IncompleteGammaJitter = 5e-12L;
+// The rounding term: a handful of terms and operations, and a factor to spare.
+constexpr Extended RoundingTerms = 16;
+// The margin: ten times the distance at which the jitter could still decide a probe.
+constexpr Extended MarginSafety = 10;
+// One Cdf decides inside the margin only when it lies ten jitters from p.
+constexpr Extended OneCdfSafety = 10;
+// The slope of F over the margin is at least half its value at the root.
+constexpr Extended SlopeFloor = 0.5L;
+
+Extended RoundingBound(Extended delta, Extended df) {
+    const Extended lambda = delta * delta / 2;
+    const Extended halfNu = df / 2;
+    const Extended m = lambda * (1 + std::log1p(lambda)) + halfNu * (1 + std::log1p(halfNu)) + 100;
+    return RoundingTerms * UnitRoundoff * m;
+}
+
+Extended JitterAlongX(Extended delta, Extended df) {
+    return QuantileStopJitter + SeriesCutOffJitter + FractionJitter + RoundingBound(delta, df);
+}
+
+Extended JitterAlongDelta(Extended delta, Extended df) {
+    return LogGammaStepJitter + IncompleteGammaJitter + RoundingBound(delta, df);
+}
+
+} // namespace
+
+Extended RootMargin(Extended delta, Extended df, Extended zp, Extended slope, bool quadrature) {
+    const Extended jitter = JitterAlongX(delta, df) + JitterAlongDelta(delta, df);
+    const Extended slopeF = SlopeFloor * NormalDensity(zp) * slope;
+    return MarginSafety * jitter / slopeF + (quadrature ? QuadratureDifference / slopeF : 0);
+}
+
+bool ClearOfP(Extended F, Extended p, Extended delta, Extended df, bool quadrature) {
+    const Extended jitter = JitterAlongX(delta, df) + JitterAlongDelta(delta, df);
+    return std::fabs(F - p) > OneCdfSafety * jitter + (quadrature ? 2 * QuadratureDifference : 0);
+}
+
+Extended OneCdfThreshold(Extended delta, Extended df) {
+    return OneCdfSafety * JitterAlongX(delta, df);
+}
+
+// Natively only a margin wider than the reference's last bracket, where a real quantile costs
+// seconds. In the WebAssembly build (binary128 in software, a real quantile some ten times
+// slower) any margin: a probe inside it decided by side still leaves the value inside
+// [lo - margin - tolerance, hi + margin + tolerance], as the reference's value is, and the
+// exception applies only where the printed text is the same at both ends of that window.
+bool MarginAllowsException(Extended margin) {
+#if LDBL_MANT_DIG == 64
+    return margin > NoncentralityTolerance;
+#else
+    return margin > 0;
+#endif
+}

@@ -1,0 +1,410 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The root of the fast limit search; see NoncentralityRoot.h.
+//
+// T = (Z + δ)/S with S = sqrt(χ²_ν/ν), so F(δ) = P(T <= c) = P(cS - Z >= δ) with c the target:
+// δ* is the (1 - p)-quantile of W = cS - Z. Its start is the Cornish-Fisher expansion of that
+// quantile from four cumulants; the expansion's derivative also gives h's slope, for Newton steps
+// and for the margin. Probes of the reference at δ = 0 (the central t answers there, so Q jumps)
+// and beyond DomainEnd are never decided by this root; evaluations keep clear of δ = 0.
+//
+// Where the margin is wide (the allowed exception), F may come from a quadrature over Z instead
+// of the module's series: F(δ) = E_Z[P(S <= (Z + δ)/c)], thousands of times cheaper at large λ.
+#include "gapscore_Form/Analysis/NoncentralityRoot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "distrib/MathFunctions.h"
+#include "distrib/NonCentralTDistribution.h"
+#include "distrib/StandardNormal.h"
+#include "gapscore_Form/Analysis/BracketAndBisect.h"
+#include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
+
+namespace {
+
+using Event = NoncentralitySearchObserver::Event;
+
+// ---------------------------------------------------------------------------------------------
+// The normal approximation of the root: Cornish-Fisher from four cumulants.
+// ---------------------------------------------------------------------------------------------
+//
+// The cumulants of W = cS - Z follow from those of S, E[S] = sqrt(2/ν) Γ((ν + 1)/2)/Γ(ν/2),
+// E[S²] = 1, E[S³] = E[S](ν + 1)/ν, E[S⁴] = (ν + 2)/ν:
+// κ1 = c E[S], κ2 = c² v + 1 with v = 1 - E[S]², κ3 = c³ E[S] (1/ν - 2v),
+// κ4 = c⁴ (4v - 2/ν + 4v/ν - 6v²). With u = Φ⁻¹(1 - p) the Cornish-Fisher expansion
+// w(u) = κ1 + σ (u + γ1 (u² - 1)/6 + γ2 (u³ - 3u)/24 - γ1² (2u³ - 5u)/36) gives δ*, and since
+// F(δ) ≈ Φ(-w⁻¹(δ)), h(δ) = Φ⁻¹(F(δ)) - z_p has the slope -1/w'(u).
+
+// From this ν on, ln E[S] comes from its asymptotic series: the difference of two lnΓ of size
+// ν ln ν would lose the v = 1 - E[S]² (about 1/(2ν)) that the expansion needs.
+constexpr Extended AsymptoticMeanFrom = 200;
+// w'(u) is held at least this fraction of σ, so that a flat stretch of the expansion (far in its
+// tails, where it is least accurate) never gives a vanishing or reversed slope.
+constexpr Extended SlopeHeldAbove = 0.25L;
+// The curvature is taken this many times larger than the expansion's, to spare.
+constexpr Extended CurvatureSpare = 4;
+// ...plus this over σ, for where the expansion's own curvature vanishes.
+constexpr Extended CurvatureFloor = 1e-3L;
+
+struct CornishFisher {
+    Extended sigma = 1, gamma1 = 0, gamma2 = 0, mean = 0;
+
+    CornishFisher(Extended nu, Extended c) {
+        // ln E[S]: lnΓ((ν + 1)/2) - lnΓ(ν/2) + ln sqrt(2/ν), or for large ν its asymptotic
+        // series -1/(4ν) + 1/(24ν³) - 1/(20ν⁵).
+        const Extended logMeanS =
+            nu < AsymptoticMeanFrom
+                ? std::lgamma((nu + 1) / 2) - std::lgamma(nu / 2) + 0.5L * std::log(2 / nu)
+                : -1 / (4 * nu) + 1 / (24 * nu * nu * nu) - 1 / (20 * nu * nu * nu * nu * nu);
+        const Extended meanS = std::exp(logMeanS);
+        const Extended v = -std::expm1(2 * logMeanS);
+        const Extended d3 = 1 / nu - 2 * v;
+        const Extended kappa4S = -2 * d3 + 4 * v / nu - 6 * v * v;
+        mean = c * meanS;
+        const Extended k2 = c * c * v + 1;
+        sigma = std::sqrt(k2);
+        gamma1 = c * c * c * meanS * d3 / (k2 * sigma);
+        gamma2 = c * c * c * c * kappa4S / (k2 * k2);
+    }
+
+    Extended W(Extended u) const {
+        return mean + sigma * (u + gamma1 * (u * u - 1) / 6 + gamma2 * (u * u * u - 3 * u) / 24 -
+                               gamma1 * gamma1 * (2 * u * u * u - 5 * u) / 36);
+    }
+    Extended DW(Extended u) const {
+        return sigma * (1 + gamma1 * u / 3 + gamma2 * (u * u - 1) / 8 -
+                        gamma1 * gamma1 * (6 * u * u - 5) / 36);
+    }
+    Extended D2W(Extended u) const {
+        return sigma * (gamma1 / 3 + gamma2 * u / 4 - gamma1 * gamma1 * u / 3);
+    }
+    // dh/dδ at u = -(h + z_p); never zero, always negative.
+    Extended Slope(Extended u) const {
+        const Extended dw = DW(u);
+        return dw > sigma * SlopeHeldAbove ? -1 / dw : -1 / (sigma * SlopeHeldAbove);
+    }
+    // |h''/(2h')| at u, the secant and Newton error factor.
+    Extended Curvature(Extended u) const {
+        const Extended dw = std::max(DW(u), sigma * SlopeHeldAbove);
+        return CurvatureSpare * std::fabs(D2W(u)) / (2 * dw * dw) + CurvatureFloor / sigma;
+    }
+    // A rough size of the expansion's own error: its next terms.
+    Extended ErrorEstimate(Extended u) const {
+        const Extended g1 = std::fabs(gamma1);
+        const Extended g2 = std::fabs(gamma2);
+        const Extended au = std::fabs(u);
+        return sigma * (g1 * g1 * g1 + g1 * g2 + g2 * g2) * (1 + au * au * au);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The root search's bounds and trust.
+// ---------------------------------------------------------------------------------------------
+
+// The search ends once two evaluations straddle the root within 2q, q an eighth of the margin:
+// the root's own uncertainty then takes a quarter of the margin.
+constexpr Extended MarginPerHalfStraddle = 8;
+// (x + q) - (x - q) may round a little above 2q: such a straddle counts as done.
+constexpr Extended StraddleSlack = 1.000001L;
+// The start is straddled at once only when the expansion's error estimate is within q/4, a
+// step's predicted landing only within q/2: the straddle x ± q must hold the root with room.
+constexpr Extended StartTrustDivisor = 4;
+constexpr Extended StepTrustDivisor = 2;
+// A Newton step with the Cornish-Fisher slope lands within its curvature term plus this
+// fraction of its length (the expansion's slope is taken to be within 2% of h's).
+constexpr Extended NewtonSlopeError = 0.02L;
+// A secant's slope comes from two evaluations: beyond its curvature term only rounding, taken
+// as this fraction of the step.
+constexpr Extended SecantSlopeError = 1e-6L;
+// A secant only through evaluations at least this many q apart (their h carry errors of about
+// q in δ, which then move the slope by a few per cent at most) and within this reach of the
+// root in h (farther out h bends away from a line).
+constexpr Extended SecantSpanInQ = 32;
+constexpr Extended SecantReachInH = 8;
+// The margin's secant slope: only through evaluations within this reach of the root in h, and
+// this far apart relative to 1 + |δ| (closer, rounding would dominate the slope).
+constexpr Extended WideSlopeReachInH = 1;
+constexpr Extended WideSlopeSpan = 1e-4L;
+// Iterations that failed to halve the bracket, in a row, before a bisection step.
+constexpr int MostStalls = 2;
+// Caps on the search: Newton and secant steps end in a handful; bisection from the whole domain
+// (65536 wide) down to a straddle needs at most some 60 halvings; each iteration evaluates once
+// or twice. A search that hits a cap returns the bracket it has, wider but still sound.
+constexpr int MostIterations = 60;
+constexpr int MostEvaluations = 80;
+// Evaluations keep this far from δ = 0, where the distribution switches to the central t.
+constexpr Extended ClearOfZero = 1e-9L;
+
+// Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
+// on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
+constexpr int QuadratureHalfPoints = 48;
+constexpr Extended QuadratureStep = 0.25L;
+// g(z) = P(S <= (z + δ)/c) changes on the scale |c|·sd(S) in z: the quadrature is used only
+// where that scale is at least this.
+constexpr Extended QuadratureSmoothness = 8;
+// Below this |δ| a few series evaluations cost less than the quadrature's 97 incomplete gammas
+// (the series' cost grows with |δ|; at n = 30 the two break even near |δ| = 200).
+constexpr Extended QuadratureFrom = 200;
+
+// Φ⁻¹(P) held within ±40 (P of 0 or 1 included), so that h stays finite.
+Extended HeldNormalQuantile(Extended P) {
+    constexpr Extended Limit = 40;
+    if (!(P > 0))
+        return -Limit;
+    if (!(P < 1))
+        return Limit;
+    return std::clamp(NormalQuantile(P), -Limit, Limit);
+}
+
+class RootSearch {
+public:
+    RootSearch(Extended df, Extended target, Extended p, NoncentralitySearchObserver* observer,
+               bool quadrature)
+        : df_(df), target_(target), p_(p), zp_(HeldNormalQuantile(p)), observer_(observer),
+          distribution_(df, 1), cf_(df, target), quadrature_(quadrature) {}
+
+    bool QuadratureSuits() const {
+        const Extended u = -zp_;
+        const Extended root = cf_.W(u);
+        return std::fabs(root) > QuadratureFrom && std::fabs(root) < DomainEnd && target_ < 0 &&
+               cf_.sigma >= QuadratureSmoothness &&
+               Margin(root, -cf_.Slope(u)) > NoncentralityTolerance;
+    }
+
+    RootBracket Run() {
+        Start();
+        int stalls = 0;
+        Extended previousWidth = std::numeric_limits<Extended>::infinity();
+        for (int iteration = 0; iteration < MostIterations && evaluations_ < MostEvaluations;
+             ++iteration) {
+            if (bracket_.Closed()) {
+                const Extended width = bracket_.hi.delta - bracket_.lo.delta;
+                if (width <= 2 * q_ * StraddleSlack)
+                    break;
+                stalls = width > previousWidth / 2 ? stalls + 1 : 0;
+                previousWidth = width;
+            }
+            if (BeyondDomainEnd())
+                break;
+            Step(stalls);
+        }
+        bracket_.margin = FinalMargin();
+        return bracket_;
+    }
+
+private:
+    // The half-width of a straddle around a root near δ, for an h slope of magnitude slope.
+    Extended HalfStraddle(Extended delta, Extended slope) const {
+        return Margin(delta, slope) / MarginPerHalfStraddle;
+    }
+
+    // The Cornish-Fisher start: straddled at once when the expansion is trusted, evaluated
+    // otherwise; beyond the lower domain end a bound may settle the search without a Cdf.
+    void Start() {
+        const Extended u = -zp_;
+        const Extended x = std::clamp(cf_.W(u), -DomainEnd, DomainEnd);
+        q_ = HalfStraddle(x, -cf_.Slope(u));
+        if (x <= -DomainEnd && SettledBeyondLowerEnd()) {
+            // The search stops at once: the root lies beyond the domain end.
+        } else if (cf_.ErrorEstimate(u) <= q_ / StartTrustDivisor) {
+            Straddle(x, q_);
+        } else {
+            Evaluate(x);
+        }
+    }
+
+    // Both sides of a domain end evaluated on the same side: the root lies beyond it.
+    bool BeyondDomainEnd() const {
+        return (!bracket_.hasLo && bracket_.hasHi && bracket_.hi.delta <= -DomainEnd) ||
+               (!bracket_.hasHi && bracket_.hasLo && bracket_.lo.delta >= DomainEnd);
+    }
+
+    // One Newton or secant step from the last evaluation, or a bisection of the bracket where the
+    // step leaves it or the bracket stalls; the landing point is straddled when trusted.
+    void Step(int& stalls) {
+        const RootEvaluation& last = last_;
+        const Extended uLast = -(last.h + zp_);
+        Extended slope = cf_.Slope(uLast);
+        bool secant = false;
+        if (havePrevious_) {
+            const Extended span = last.delta - previous_.delta;
+            const Extended s = (last.h - previous_.h) / span;
+            if (std::fabs(span) >= SecantSpanInQ * q_ && s < 0 && std::isfinite(s) &&
+                std::fabs(last.h) < SecantReachInH && std::fabs(previous_.h) < SecantReachInH) {
+                slope = s;
+                secant = true;
+            }
+        }
+        Extended next = last.delta - last.h / slope;
+        const Extended step = std::fabs(next - last.delta);
+        const Extended curvature = cf_.Curvature(uLast);
+        Extended predicted =
+            secant ? curvature * step * std::fabs(next - previous_.delta) + step * SecantSlopeError
+                   : curvature * step * step + NewtonSlopeError * step;
+        if (bracket_.Closed() &&
+            (!(next > bracket_.lo.delta && next < bracket_.hi.delta) || stalls >= MostStalls)) {
+            next = (bracket_.lo.delta + bracket_.hi.delta) / 2;
+            predicted = std::numeric_limits<Extended>::infinity();
+            stalls = 0;
+        }
+        if (bracket_.hasLo && !bracket_.hasHi && next <= bracket_.lo.delta)
+            next = bracket_.lo.delta + std::max(step, q_);
+        if (bracket_.hasHi && !bracket_.hasLo && next >= bracket_.hi.delta)
+            next = bracket_.hi.delta - std::max(step, q_);
+        next = std::clamp(next, -DomainEnd, DomainEnd);
+        q_ = HalfStraddle(next, -slope);
+        if (predicted <= q_ / StepTrustDivisor)
+            Straddle(next, q_);
+        else
+            Evaluate(next);
+    }
+
+    // The margin: the slope of h near the root is the Cornish-Fisher one or, where two
+    // evaluations near the root lie far enough apart, their secant, whichever is flatter.
+    Extended FinalMargin() const {
+        Extended slope = -cf_.Slope(-zp_);
+        if (haveWide_)
+            slope = std::min(slope, wideSlope_);
+        Extended margin = 0;
+        if (bracket_.hasLo)
+            margin = std::max(margin, Margin(bracket_.lo.delta, slope));
+        if (bracket_.hasHi)
+            margin = std::max(margin, Margin(bracket_.hi.delta, slope));
+        return margin;
+    }
+
+    Extended Margin(Extended delta, Extended slope) const {
+        return RootMargin(delta, df_, zp_, slope, quadrature_);
+    }
+
+    // Whether a bound settles, without the module's Cdf, that F at -DomainEnd lies clearly
+    // below p (the root beyond the domain end); then it stands as the bracket's clear upper end.
+    // One Cdf there costs 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends
+    // in the bound error.
+    //
+    // For c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives cS > δ - a,
+    // so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With Mills'
+    // ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
+    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). The module's Cdf differs from the
+    // true F by far less than the allowance (up to about 1e-7 seen at this λ), so a bound below
+    // p by the allowance means a module Cdf clearly below p, as the probes' decisions need.
+    bool SettledBeyondLowerEnd() {
+        constexpr Extended a = 8;
+        constexpr Extended ModuleAllowance = 0.01L;
+        const Extended delta = -DomainEnd;
+        if (!(target_ < delta - a))
+            return false;
+        const Extended s = (delta - a) / target_;
+        const Extended t = s * s;
+        const Extended bound = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
+        if (!(bound < p_ - ModuleAllowance))
+            return false;
+        bracket_.hi = RootEvaluation{delta, bound, HeldNormalQuantile(bound) - zp_};
+        bracket_.hasHi = true;
+        bracket_.hiClear = true;
+        Notice(observer_, Event::BoundDecision);
+        return true;
+    }
+
+    // F(δ) = P(cS - Z >= δ) = E_Z[P(S <= (Z + δ)/c)] for c < 0, with
+    // P(S <= s) = P(ν/2, ν s²/2) (the regularised incomplete gamma), by the trapezoid rule.
+    Extended QuadratureCdf(Extended delta) const {
+        Extended sum = 0;
+        for (int i = -QuadratureHalfPoints; i <= QuadratureHalfPoints; ++i) {
+            const Extended z = i * QuadratureStep;
+            const Extended s = (z + delta) / target_;
+            if (s <= 0)
+                continue;
+            sum += NormalDensity(z) * IncompleteGamma(df_ * s * s / 2, df_ / 2);
+        }
+        return sum * QuadratureStep;
+    }
+
+    void Straddle(Extended x, Extended q) {
+        const Extended a = std::max(x - q, -DomainEnd);
+        const Extended b = std::min(x + q, DomainEnd);
+        if (!(bracket_.hasLo && bracket_.lo.delta >= a))
+            Evaluate(a);
+        if (!(bracket_.hasHi && bracket_.hi.delta <= b))
+            Evaluate(b);
+    }
+
+    void Evaluate(Extended delta) {
+        if (std::fabs(delta) < ClearOfZero)
+            delta = delta < 0 ? -ClearOfZero : ClearOfZero;
+        Extended F;
+        if (quadrature_) {
+            F = QuadratureCdf(delta);
+            Notice(observer_, Event::Quadrature);
+        } else {
+            distribution_.SetParameters(df_, delta, 0);
+            F = distribution_.Cdf(target_);
+            Notice(observer_, Event::RootCdf);
+        }
+        ++evaluations_;
+        if (!std::isfinite(F))
+            throw std::domain_error("no finite distribution function");
+        const RootEvaluation e{delta, F, HeldNormalQuantile(F) - zp_};
+        if (F > p_) {
+            if (!bracket_.hasLo || delta > bracket_.lo.delta) {
+                bracket_.lo = e;
+                bracket_.hasLo = true;
+                bracket_.loClear = ClearOfP(e.F, p_, e.delta, df_, quadrature_);
+            }
+        } else if (!bracket_.hasHi || delta < bracket_.hi.delta) {
+            bracket_.hi = e;
+            bracket_.hasHi = true;
+            bracket_.hiClear = ClearOfP(e.F, p_, e.delta, df_, quadrature_);
+        }
+        NoteWideSlope(e);
+        if (evaluations_ > 1) {
+            previous_ = last_;
+            havePrevious_ = true;
+        }
+        last_ = e;
+    }
+
+    // A secant slope over a wide span near the root, for the margin.
+    void NoteWideSlope(const RootEvaluation& e) {
+        if (evaluations_ <= 1)
+            return;
+        const Extended span = e.delta - last_.delta;
+        const Extended s = -(e.h - last_.h) / span;
+        if (std::fabs(e.h) < WideSlopeReachInH && std::fabs(last_.h) < WideSlopeReachInH && s > 0 &&
+            std::isfinite(s) && std::fabs(span) > WideSlopeSpan * (1 + std::fabs(e.delta))) {
+            wideSlope_ = haveWide_ ? std::min(wideSlope_, s) : s;
+            haveWide_ = true;
+        }
+    }
+
+    Extended df_, target_, p_, zp_;
+    NoncentralitySearchObserver* observer_;
+    tNon_central_t_distribution distribution_;
+    CornishFisher cf_;
+    bool quadrature_;
+    RootBracket bracket_;
+    Extended q_ = 0; // the straddle's half-width at the latest point
+    RootEvaluation last_, previous_;
+    bool havePrevious_ = false;
+    int evaluations_ = 0;
+    bool haveWide_ = false;
+    Extended wideSlope_ = 0;
+};
+
+} // namespace
+
+RootBracket SearchRoot(Extended df, Extended target, Extended p,
+                       NoncentralitySearchObserver* observer) {
+    return RootSearch(df, target, p, observer, false).Run();
+}
+
+std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, Extended p,
+                                                  NoncentralitySearchObserver* observer) {
+    RootSearch search(df, target, p, observer, true);
+    if (!search.QuadratureSuits())
+        return std::nullopt;
+    return search.Run();
+}
