@@ -431,21 +431,6 @@ void CheckArguments(Extended t, Extended df) {
         throw std::invalid_argument("the chi-mixture t needs df > 0 and a finite t <= 0");
 }
 
-// z with Phi(z) = p, by Newton's method from 0: the start of the non-centrality search. Not the
-// module's NormalQuantile: the search's last digits depend on its start, and they reach the
-// batch's columns.
-Extended StartingNormalQuantile(Extended p) {
-    Extended z = 0;
-    for (int i = 0; i < 60; ++i) {
-        const Extended density = NormalDensity(z);
-        const Extended move = std::clamp((NormalLowerTail(z) - p) / density, -1.0L, 1.0L);
-        z -= move;
-        if (std::fabs(move) < 1e-12L)
-            break;
-    }
-    return z;
-}
-
 } // namespace
 
 Extended StudentTLowerTail(Extended t, Extended df) {
@@ -472,7 +457,7 @@ Extended NonCentralityForCdf(Extended t, Extended df, Extended p) {
     // Start: Z - t S is nearly normal, with mean -t E[S] and variance 1 + t^2 Var[S], where
     // E[S] ~ 1 - 1/(4 df) and Var[S] ~ 1/(2 df); F(delta) = P(Z - t S <= -delta).
     const Extended scale = std::sqrt(1 + t * t / (2 * df));
-    Extended delta = t * (1 - 1 / (4 * std::max(df, 1.0L))) - StartingNormalQuantile(p) * scale;
+    Extended delta = t * (1 - 1 / (4 * std::max(df, 1.0L))) - NormalQuantile(p) * scale;
     Extended lo = -std::numeric_limits<Extended>::infinity();
     Extended hi = std::numeric_limits<Extended>::infinity();
     Extended reach = scale; // the longest step while one side of the bracket is open
