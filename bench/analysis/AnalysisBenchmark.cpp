@@ -14,11 +14,10 @@
 // distribution function calls of its two root searches and the real quantiles it needed.
 #include <benchmark/benchmark.h>
 
-#include <boost/math/distributions/non_central_t.hpp>
-#include <boost/math/tools/roots.hpp>
 #include <cmath>
 #include <string>
 
+#include "BoostNoncentrality.h"
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "gapscore_Form/Analysis/Analysis.h"
@@ -54,30 +53,6 @@ WorksheetFields FieldsFor(long n, bool workedExample) {
 Extended TargetFor(long n) {
     const double k = std::sqrt(2 - 2 * 0.6);
     return static_cast<double>(-(std::sqrt(static_cast<Extended>(n)) * (2.0 / k)));
-}
-
-// The peer: the δ with Boost's Cdf(target; df, δ) = p, by TOMS 748 from a bracket around the
-// normal approximation δ + z_p·sqrt(1 + δ²/(2 df)) = target, widened until it holds the root.
-long double BoostNoncentrality(long double df, long double target, long double p) {
-    using Nct = boost::math::non_central_t_distribution<long double>;
-    const auto f = [&](long double delta) { return boost::math::cdf(Nct(df, delta), target) - p; };
-    const long double zp = p > 0.5L ? 1.959963984540054L : -1.959963984540054L;
-    const long double spread = std::sqrt(1 + target * target / (2 * df));
-    const long double guess = target - zp * spread;
-    long double width = spread;
-    long double lo = guess - width, hi = guess + width;
-    long double flo = f(lo), fhi = f(hi);
-    while (!(flo > 0 && fhi < 0)) { // Cdf at the target falls as δ rises
-        width *= 2;
-        if (flo <= 0)
-            flo = f(lo = guess - width);
-        if (fhi >= 0)
-            fhi = f(hi = guess + width);
-    }
-    boost::uintmax_t iterations = 200;
-    const auto stop = [](long double a, long double b) { return std::fabs(b - a) < 1e-6L; };
-    const auto root = boost::math::tools::toms748_solve(f, lo, hi, flo, fhi, stop, iterations);
-    return (root.first + root.second) / 2;
 }
 
 void Compute(benchmark::State& state, bool workedExample) {
@@ -205,8 +180,8 @@ void BM_BoostNoncentrality(benchmark::State& state) {
     const long double target = TargetFor(n);
     long double lower = 0, upper = 0;
     for (auto _ : state) {
-        lower = BoostNoncentrality(n - 1, target, 0.975L);
-        upper = BoostNoncentrality(n - 1, target, 0.025L);
+        lower = BoostNoncentrality<long double>(n - 1, target, 0.975L, 1e-6L);
+        upper = BoostNoncentrality<long double>(n - 1, target, 0.025L, 1e-6L);
         benchmark::DoNotOptimize(lower);
         benchmark::DoNotOptimize(upper);
     }

@@ -13,7 +13,6 @@
 #include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
-#include <boost/math/tools/roots.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -21,32 +20,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "BoostNoncentrality.h"
 
-// The δ with Cdf(target; df, δ) = p, by TOMS 748 from a bracket around the normal
-// approximation δ + z_p·sqrt(1 + δ²/(2 df)) = target, widened until it holds the root.
-double Noncentrality(double df, double target, double p) {
-    const auto f = [&](double delta) {
-        return boost::math::cdf(boost::math::non_central_t(df, delta), target) - p;
-    };
-    const double zp = boost::math::quantile(boost::math::normal(), p);
-    const double spread = std::sqrt(1 + target * target / (2 * df));
-    const double guess = target - zp * spread;
-    double width = spread;
-    double lo = guess - width, hi = guess + width;
-    double flo = f(lo), fhi = f(hi);
-    while (!(flo > 0 && fhi < 0)) { // the Cdf at the target falls as δ rises
-        width *= 2;
-        if (flo <= 0)
-            flo = f(lo = guess - width);
-        if (fhi >= 0)
-            fhi = f(hi = guess + width);
-    }
-    std::uintmax_t iterations = 200;
-    const auto close = [](double a, double b) { return std::fabs(b - a) < 1e-9; };
-    const auto root = boost::math::tools::toms748_solve(f, lo, hi, flo, fhi, close, iterations);
-    return (root.first + root.second) / 2;
-}
+namespace {
 
 // "%.Nf", without the sign of a value that rounds to zero.
 std::string Fixed(double value, int decimals) {
@@ -80,10 +56,10 @@ int main(int argc, char* argv[]) {
     const double p1 = boost::math::cdf(boost::math::students_t(df), t);
     const double c = -(std::sqrt(static_cast<double>(n)) * (std::fabs(zX - zY) / k));
     const boost::math::normal normal;
-    const double lower =
-        100 * boost::math::cdf(normal, Noncentrality(df, c, 0.975) / std::sqrt(double(n)));
-    const double upper =
-        100 * boost::math::cdf(normal, Noncentrality(df, c, 0.025) / std::sqrt(double(n)));
+    const double lower = 100 * boost::math::cdf(normal, BoostNoncentrality(df, c, 0.975, 1e-9) /
+                                                            std::sqrt(double(n)));
+    const double upper = 100 * boost::math::cdf(normal, BoostNoncentrality(df, c, 0.025, 1e-9) /
+                                                            std::sqrt(double(n)));
 
     const char* captions[8] = {
         "Mean of the control or normative sample on Test X",

@@ -148,32 +148,11 @@ TEST(BatchReference, RoutinesMatchTheReferenceValues) {
     }
 }
 
-// The non-central t's distribution function at the reference roots gives back 0.975 and 0.025:
-// a sharper check of the quadrature than the roots (there a relative error e of the distribution
-// function moves the root by only about e F / (|F'| |delta|)). c = t sqrt(n + 1) from the
-// reference's own t; up to |c| = 1000, where the long double rounding of c moves F by less
-// than 1e-15.
-TEST(BatchReference, DistributionFunctionAtTheReferenceRoots) {
-    for (const auto& row : ReferenceRows()) {
-        const long double n = std::stold(row.inputs[5]);
-        const long double c = row.columns[2] * std::sqrt(n + 1);
-        if (std::fabs(c) > 1000)
-            continue;
-        for (const auto& [p, delta] :
-             {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
-            const long double cdf = NonCentralTLowerCdf(c, n - 1, delta).cdf;
-            EXPECT_LE(RelativeError(cdf, p), 1e-14L)
-                << "n " << n << " c " << static_cast<double>(c) << " delta "
-                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
-                << " relative error " << static_cast<double>(RelativeError(cdf, p));
-        }
-    }
-}
-
-// A second opinion on the reference table itself: Boost.Math's non-central t (its series, in
-// long double) at the reference roots gives back 0.975 and 0.025 where it is accurate, up to
-// |c| = 1000 (beyond, its own error grows to 1e-5 at |c| = 8000, and past about 1e4 it throws).
-TEST(BatchReference, BoostAgreesWithTheReferenceRoots) {
+// Checks that cdf(c, df, delta) gives back 0.975 and 0.025 at the reference roots of every row
+// with |c| <= 1000, c = t sqrt(n + 1) from the reference's own t (there the long double
+// rounding of c moves F by less than 1e-15), to within the relative tolerance; returns how many
+// values it compared.
+template <typename Cdf> int CheckCdfAtTheReferenceRoots(Cdf&& cdf, long double tolerance) {
     int compared = 0;
     for (const auto& row : ReferenceRows()) {
         const long double n = std::stold(row.inputs[5]);
@@ -182,15 +161,38 @@ TEST(BatchReference, BoostAgreesWithTheReferenceRoots) {
             continue;
         for (const auto& [p, delta] :
              {std::pair{0.975L, row.deltaLower}, std::pair{0.025L, row.deltaUpper}}) {
-            const boost::math::non_central_t_distribution<long double> distribution(n - 1, delta);
-            const long double cdf = boost::math::cdf(distribution, c);
-            EXPECT_LE(RelativeError(cdf, p), 1e-13L)
+            const long double value = cdf(c, n - 1, delta);
+            EXPECT_LE(RelativeError(value, p), tolerance)
                 << "n " << n << " c " << static_cast<double>(c) << " delta "
-                << static_cast<double>(delta) << ": " << static_cast<double>(cdf)
-                << " relative error " << static_cast<double>(RelativeError(cdf, p));
+                << static_cast<double>(delta) << ": " << static_cast<double>(value)
+                << " relative error " << static_cast<double>(RelativeError(value, p));
             ++compared;
         }
     }
+    return compared;
+}
+
+// The non-central t's distribution function at the reference roots gives back 0.975 and 0.025:
+// a sharper check of the quadrature than the roots (there a relative error e of the distribution
+// function moves the root by only about e F / (|F'| |delta|)).
+TEST(BatchReference, DistributionFunctionAtTheReferenceRoots) {
+    CheckCdfAtTheReferenceRoots(
+        [](long double c, long double df, long double delta) {
+            return NonCentralTLowerCdf(c, df, delta).cdf;
+        },
+        1e-14L);
+}
+
+// A second opinion on the reference table itself: Boost.Math's non-central t (its series, in
+// long double) at the reference roots gives back 0.975 and 0.025 where it is accurate, up to
+// |c| = 1000 (beyond, its own error grows to 1e-5 at |c| = 8000, and past about 1e4 it throws).
+TEST(BatchReference, BoostAgreesWithTheReferenceRoots) {
+    const int compared = CheckCdfAtTheReferenceRoots(
+        [](long double c, long double df, long double delta) {
+            const boost::math::non_central_t_distribution<long double> distribution(df, delta);
+            return boost::math::cdf(distribution, c);
+        },
+        1e-13L);
     EXPECT_GE(compared, 100);
 }
 

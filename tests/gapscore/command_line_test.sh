@@ -36,6 +36,19 @@ run_with_display() {
     [ "$status" -ne 124 ] || fail "the windows opened for: $*"
 }
 
+# Starts the windows with no options, the platform chosen either by the environment or by
+# Qt's own option ("environment" or "option"); no display either way.
+run_windows_by() {
+    if [ "$1" = environment ]; then
+        env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
+            timeout 60 "$program" >"$work/out" 2>"$work/err"
+    else
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
+            timeout 60 "$program" -platform offscreen >"$work/out" 2>"$work/err"
+    fi
+    status=$?
+}
+
 hint="Try 'gapscore --help' for more information."
 
 expect_status() {
@@ -180,14 +193,7 @@ windows_missing)
     # platform chosen by the environment or by Qt's option, it says so in one line, and that
     # the command line still works, instead of opening nothing.
     for way in environment option; do
-        if [ "$way" = environment ]; then
-            env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
-                timeout 60 "$program" >"$work/out" 2>"$work/err"
-        else
-            env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
-                timeout 60 "$program" -platform offscreen >"$work/out" 2>"$work/err"
-        fi
-        status=$?
+        run_windows_by "$way"
         expect_status 1
         expect_empty out
         grep -q "^gapscore: its windows are missing (.*gapscore-windows.so); the command line works without them: gapscore --help$" "$work/err" ||
@@ -210,14 +216,7 @@ windows_stale)
         printf 'gapscore: its windows (%s) are from %s, not from this gapscore %s (windows interface 1); install or copy the program and its windows together\n' \
             "$module_path" "$from" "$GAPSCORE_EXPECTED_VERSION" >"$work/want"
         for way in environment option; do
-            if [ "$way" = environment ]; then
-                env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LC_ALL=C \
-                    timeout 60 "$program" >"$work/out" 2>"$work/err"
-            else
-                env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
-                    timeout 60 "$program" -platform offscreen >"$work/out" 2>"$work/err"
-            fi
-            status=$?
+            run_windows_by "$way"
             expect_status 1
             expect_empty out
             cmp -s "$work/err" "$work/want" ||
