@@ -309,14 +309,8 @@ void OutputTarget::Fail(const std::string& reason) const {
 }
 
 void OutputTarget::Write(const char* data, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t written = ::write(fd_, data + done, size - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            Fail(SystemReason(written < 0 ? errno : ENOSPC));
-        done += static_cast<std::size_t>(written);
-    }
+    if (!WriteAll(fd_, data, size))
+        Fail(SystemReason(errno));
 }
 
 std::vector<std::string> OutputTarget::Commit() {

@@ -48,11 +48,6 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t firstWidth
 
 } // namespace
 
-std::string ParsedOptions::Value(std::size_t option) const {
-    const auto& values = values_[option];
-    return values && !values->empty() ? values->back() : std::string();
-}
-
 class OptionReader {
 public:
     OptionReader(const std::vector<std::string>& words,
@@ -84,16 +79,16 @@ private:
             return;
         }
         options_.namesFound_.push_back(name);
-        auto& values = options_.values_[*option];
-        if (!values)
-            values.emplace();
+        auto& value = options_.values_[*option];
+        if (!value)
+            value.emplace();
         if (!definitions_[*option].TakesValue()) {
             if (assign != std::string::npos)
                 error_ = "Unexpected value after '" + word.substr(0, assign) + "'.";
         } else if (assign != std::string::npos) {
-            values->push_back(word.substr(assign + 1));
+            *value = word.substr(assign + 1);
         } else if (next_ < words_.size()) {
-            values->push_back(words_[next_++]);
+            *value = words_[next_++];
         } else {
             error_ = "Missing value after '" + word + "'.";
         }

@@ -31,14 +31,14 @@ public:
 
     bool IsSet(std::size_t option) const { return values_[option].has_value(); }
     // The option's last value; empty when it is not set or takes none.
-    std::string Value(std::size_t option) const;
+    std::string Value(std::size_t option) const { return values_[option].value_or(std::string()); }
     // Every option name met, as written (without dashes), in order.
     const std::vector<std::string>& NamesFound() const { return namesFound_; }
     const std::vector<std::string>& Arguments() const { return arguments_; }
 
 private:
     friend class OptionReader;
-    std::vector<std::optional<std::vector<std::string>>> values_;
+    std::vector<std::optional<std::string>> values_; // the last value; "" for one that takes none
     std::vector<std::string> namesFound_;
     std::vector<std::string> arguments_;
 };

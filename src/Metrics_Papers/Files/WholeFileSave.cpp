@@ -74,6 +74,21 @@ int CreateUniqueFile(int folder, const std::string& prefix, mode_t mode, std::st
     }
 }
 
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 WholeFileWriter::WholeFileWriter(std::string path) : path_(std::move(path)) {}
 
 WholeFileWriter::~WholeFileWriter() {
@@ -131,19 +146,7 @@ bool WholeFileWriter::Open() {
 bool WholeFileWriter::Write(const char* data, std::size_t size) {
     if (fd_ < 0)
         return false; // not open, or an earlier step failed (its reason stays)
-    // A short write is continued, which makes the system say why it failed.
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t written = ::write(fd_, data + done, size - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return FailWithSystemError();
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
+    return WriteAll(fd_, data, size) || FailWithSystemError();
 }
 
 bool WholeFileWriter::Commit() {

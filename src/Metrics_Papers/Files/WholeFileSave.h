@@ -24,6 +24,10 @@
 // name (prefix included), or -1 with errno set.
 int CreateUniqueFile(int folder, const std::string& prefix, mode_t mode, std::string& name);
 
+// Writes every byte to fd, continuing a short or interrupted write so that the system says
+// why it stopped. Returns true, or false with errno set (ENOSPC for a write of nothing).
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 // A whole-or-nothing save written in pieces: Open, Write as often as needed, Commit. Without
 // Commit (a failure, an exception) the destructor removes what was written.
 class WholeFileWriter {

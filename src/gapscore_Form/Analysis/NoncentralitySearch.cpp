@@ -62,7 +62,6 @@ bool Answer(Extended quantile, Extended target, ProbeQuestion question) {
 }
 
 Extended StepByStep(Extended df, Extended target, Extended p, NoncentralitySearchTrace& record) {
-    record = NoncentralitySearchTrace{};
     ProbeDistribution probes(df);
     return BracketAndBisect(
         [&](Extended delta, ProbeQuestion question) {
@@ -219,8 +218,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
                            NoncentralitySearchObserver* observer) {
     NoncentralitySearchTrace local;
     NoncentralitySearchTrace& record = trace != nullptr ? *trace : local;
-    record = NoncentralitySearchTrace{};
-    ProbeDistribution probes(df);
+    ProbeDistribution probes(df); // first, so that a bad df fails as the reference's does
 
     const std::optional<Root> root = FindRoot(df, target, p, printed, observer);
     if (!root) {
