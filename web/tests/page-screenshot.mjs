@@ -14,7 +14,7 @@ const browser = await chromium.launch({
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
-const page = await browser.newPage({ viewport: { width: 820, height: 640 }, colorScheme: 'light' });
+const page = await browser.newPage({ viewport: { width: 820, height: 600 }, colorScheme: 'light' });
 await page.goto(pathToFileURL(pagePath).href);
 await page.waitForSelector('html[data-ready="true"]');
 await page.focus('#memoComments');
@@ -26,7 +26,7 @@ for (const [k, text] of ['100', '15', '100', '15', '0.6', '30', '80', '104'].ent
 }
 await page.click('#cmdCompute');
 await page.waitForSelector('#frmTemplateResults:not([hidden])');
-await page.focus('#memoResults');
+await page.evaluate(() => document.activeElement.blur()); // no focus ring in the picture
 await page.evaluate(() => { document.getElementById('memoResults').scrollTop = 0; });
 await page.screenshot({ path: output });
 await browser.close();

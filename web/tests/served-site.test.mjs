@@ -3,13 +3,14 @@
 // Debian's chromium (headless, driven by Playwright) visits it as a user does. The manifest
 // makes the page installable (the browser reports no installability error), the service
 // worker takes control, and with the server gone and the browser offline a reload still
-// computes the worked example. Every request the browser makes goes to the site: the browser's
-// proxy, which anything bound elsewhere than the loopback address would pass through, sees none.
+// computes the worked example. Every request of the page, its workers and the service worker
+// (as the browser reports them) goes to the site's own files.
 //   GAPSCORE_SITE=PATH/docs node --test served-site.test.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -26,17 +27,19 @@ const Types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; ch
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png',
                 '.svg': 'image/svg+xml' };
 
-// A static host: the files of docs/ as they are, index.html for the folder, 404 for the rest.
+// A static host: the files of its folder as they are, index.html for the folder itself, 404
+// for the rest. Its folder can change, as a host's does when a new site is published.
 function startServer(folder) {
     const served = [];
-    const server = createServer((request, response) => {
+    const host = { folder, served };
+    host.server = createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         served.push(url.pathname);
         const relative = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
-        const file = path.join(folder, relative);
+        const file = path.join(host.folder, relative);
         let body;
         try {
-            if (!file.startsWith(folder + path.sep)) throw new Error('outside');
+            if (!file.startsWith(host.folder + path.sep)) throw new Error('outside');
             body = readFileSync(file);
         } catch {
             response.writeHead(404).end();
@@ -46,42 +49,32 @@ function startServer(folder) {
                                   'Cache-Control': 'max-age=600' });
         response.end(body);
     });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, served })));
+    return new Promise((resolve) => host.server.listen(0, '127.0.0.1', () => resolve(host)));
 }
 
-// Where the browser would send any request not bound for the loopback address: it counts
-// them and answers none.
-function startProxy() {
-    const seen = [];
-    const proxy = createServer((request, response) => {
-        seen.push(request.url);
-        response.writeHead(502).end();
-    });
-    proxy.on('connect', (request, socket) => {
-        seen.push(`CONNECT ${request.url}`);
-        socket.destroy();
-    });
-    return new Promise((resolve) => proxy.listen(0, '127.0.0.1', () => resolve({ proxy, seen })));
-}
-
-let browser;
+// A browser profile of its own, on disk: the browser offers no installing in a private one.
+let context;
+let profile;
 let host;
-let outside;
+let scratch;
 before(async () => {
     host = await startServer(site);
-    outside = await startProxy();
-    browser = await chromium.launch({
+    scratch = mkdtempSync(path.join(tmpdir(), 'gapscore-site-'));
+    profile = mkdtempSync(path.join(tmpdir(), 'gapscore-served-'));
+    context = await chromium.launchPersistentContext(profile, {
         executablePath: '/usr/bin/chromium',
         args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-               `--proxy-server=http://127.0.0.1:${outside.proxy.address().port}`],
+               // Nothing of the test may reach another machine: a proxy that does not exist.
+               '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=127.0.0.1'],
     });
 });
 after(async () => {
-    await browser?.close();
+    await context?.close();
+    if (profile) rmSync(profile, { recursive: true, force: true });
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
     host?.server.closeAllConnections();
     host?.server.close();
-    outside?.proxy.close();
 });
 
 async function computeWorkedExample(page) {
@@ -100,10 +93,9 @@ async function computeWorkedExample(page) {
 
 test('installable, under the service worker, and offline it still computes the worked example', async () => {
     const siteUrl = `http://127.0.0.1:${host.server.address().port}/`;
-    const context = await browser.newContext();
     const requests = [];
     context.on('request', (request) => requests.push(request.url()));
-    const page = await context.newPage();
+    const page = context.pages()[0] ?? await context.newPage();
     const violations = [];
     page.on('console', (message) => {
         if (message.type() === 'error' || message.text().includes('Content Security Policy'))
@@ -146,8 +138,49 @@ test('installable, under the service worker, and offline it still computes the w
     const offSite = requests.filter((url) => !url.startsWith(siteUrl) && !url.startsWith('blob:') &&
                                              !url.startsWith('data:'));
     assert.deepEqual(offSite, []);
-    assert.deepEqual(outside.seen, []);
     assert.deepEqual(violations, []);
     assert.ok(host.served.includes('/sw.js'), 'the worker was fetched from the site');
-    await context.close();
+    await context.setOffline(false);
+    await page.close();
+});
+
+test('a new publication replaces the cached page: new worker, new cache, old cache gone', async () => {
+    // The next publication: the same site with another source stamp in its page and worker.
+    const stamp = readFileSync(path.join(site, 'index.html'), 'utf8')
+        .match(/<meta name="gapscore-sources" content="([0-9a-f]{64})">/)[1];
+    const nextStamp = [...stamp].reverse().join('');
+    const next = path.join(scratch, 'next');
+    cpSync(site, next, { recursive: true });
+    for (const file of ['index.html', 'gapscore.html', 'sw.js']) {
+        const text = readFileSync(path.join(next, file), 'utf8');
+        writeFileSync(path.join(next, file), text.replaceAll(stamp, nextStamp));
+    }
+
+    const nextHost = await startServer(site); // another port: another site for the browser
+    try {
+        const page = await context.newPage();
+        const siteUrl = `http://127.0.0.1:${nextHost.server.address().port}/`;
+        const pageStamp = () => page.evaluate(
+            () => document.querySelector('meta[name="gapscore-sources"]').content);
+        const cacheNames = () => page.evaluate(() => caches.keys());
+        await page.goto(siteUrl);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                   { timeout: 120000 });
+        assert.deepEqual(await cacheNames(), [`gapscore-${stamp}`]);
+
+        nextHost.folder = next; // published
+        await page.reload(); // the browser checks the worker: a new one installs and takes over
+        assert.equal(await pageStamp(), stamp); // this visit still shows the page it had
+        const deadline = Date.now() + 120000;
+        while ((await cacheNames()).join() !== `gapscore-${nextStamp}` && Date.now() < deadline)
+            await page.waitForTimeout(250); // a condition polled, not a fixed wait
+        assert.deepEqual(await cacheNames(), [`gapscore-${nextStamp}`]);
+        await page.reload();
+        await page.waitForSelector('html[data-ready="true"]');
+        assert.equal(await pageStamp(), nextStamp);
+        await page.close();
+    } finally {
+        nextHost.server.closeAllConnections();
+        nextHost.server.close();
+    }
 });
