@@ -13,7 +13,7 @@ GAPSCORE_SETUP="${GAPSCORE_SETUP:-test}"
 # Running: what building and starting the program needs (scripts/start.sh).
 GAPSCORE_RUNNING_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev libgl-dev libcups2-dev libcsv-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libcsv-dev
 )
 # Tests: everything else the tests, the benchmarks, the browser page, the screen-reader and
 # print tests and the Debian package use (scripts/test.sh), one group a line.
