@@ -10,6 +10,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
+import { performance } from 'node:perf_hooks';
 import { after, before, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { WorkedExample, randomCorpus } from './corpus.mjs';
@@ -27,12 +28,27 @@ const IdentityChunk = 10; // inputs per call into the page: well inside any scri
 const WaitMs = 120000;
 const TestTimeoutMs = 15 * 60 * 1000;
 
+// What a failed wait reports about the page.
+function pageState() {
+    const $ = (id) => document.getElementById(id);
+    return {
+        ready: document.documentElement.dataset.ready, active: document.activeElement?.id,
+        fields: [...document.querySelectorAll('#Panel1 input')].map((field) => field.value),
+        message: $('messageBox').open ? $('messageText').textContent : null,
+        busy: !$('busy').hidden, results: !$('frmTemplateResults').hidden,
+    };
+}
+
 // Polls a condition in the page until it holds; never a fixed sleep.
 export async function waitUntil(session, what, fn, ...args) {
     const deadline = Date.now() + WaitMs;
     for (;;) {
         if (await session.evaluate(fn, ...args)) return;
-        if (Date.now() > deadline) throw new Error(`timed out after ${WaitMs} ms waiting for ${what}`);
+        if (Date.now() > deadline) {
+            const state = await session.evaluate(pageState).catch((error) => String(error));
+            throw new Error(`timed out after ${WaitMs} ms waiting for ${what}; the page: ` +
+                            JSON.stringify(state));
+        }
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
 }
@@ -127,12 +143,15 @@ export function engineSuite({ engine, start, identitySeed }) {
     });
 
     test(`${engine}: a seeded sample of ${IdentityCount} inputs gives the native --report`,
-         { timeout: TestTimeoutMs }, async () => {
+         { timeout: TestTimeoutMs }, async (t) => {
         const nativePath = process.env.GAPSCORE_NATIVE;
         assert.ok(nativePath, 'GAPSCORE_NATIVE names the desktop program');
         const corpus = randomCorpus(IdentityCount, identitySeed);
+        let started = performance.now();
         const native = await runNativeReports(nativePath, corpus, 2);
+        t.diagnostic(`the native reports: ${((performance.now() - started) / 1000).toFixed(1)} s`);
         await openFresh(session, pageUrl);
+        started = performance.now();
         const differences = [];
         for (let first = 0; first < corpus.length; first += IdentityChunk) {
             const inputs = corpus.slice(first, first + IdentityChunk);
@@ -144,6 +163,7 @@ export function engineSuite({ engine, start, identitySeed }) {
                     differences.push({ fields: fields.join(' '), native: expected, web: web[k] });
             }
         }
+        t.diagnostic(`the reports in the page: ${((performance.now() - started) / 1000).toFixed(1)} s`);
         assert.deepEqual(differences.slice(0, 5), [],
                          `${differences.length} of ${corpus.length} inputs differ (seed ${identitySeed})`);
     });

@@ -23,12 +23,14 @@ async function start() {
         headless: true,
         timeout: LaunchTimeoutMs,
         protocolTimeout: LaunchTimeoutMs,
-        // Downloads go to our folder without a question.
+        // Downloads go to our folder without a question, and without opening the downloads
+        // panel: it would take the focus from the page, and the next Enter would go nowhere.
         extraPrefsFirefox: {
             'browser.download.dir': downloadDir,
             'browser.download.folderList': 2,
             'browser.download.useDownloadDir': true,
             'browser.download.always_ask_before_handling_new_types': false,
+            'browser.download.alwaysOpenPanel': false,
         },
     });
     const page = await browser.newPage();
