@@ -40,7 +40,7 @@ function pageState() {
 }
 
 // Polls a condition in the page until it holds; never a fixed sleep.
-export async function waitUntil(session, what, fn, ...args) {
+async function waitUntil(session, what, fn, ...args) {
     const deadline = Date.now() + WaitMs;
     for (;;) {
         if (await session.evaluate(fn, ...args)) return;
@@ -97,7 +97,7 @@ async function pageReports(inputs) {
     if (!window.identityCore) {
         const bytes = Uint8Array.from(atob(document.getElementById('coreWasm').textContent.trim()),
                                       (ch) => ch.charCodeAt(0));
-        const core = await createGapscoreCore({ wasmBinary: bytes }); // eslint-disable-line no-undef
+        const core = await createGapscoreCore({ wasmBinary: bytes }); // the page's loader
         window.identityCore = core.cwrap('gapscore_command_line_report', 'string', ['string']);
     }
     return inputs.map((fields) => JSON.parse(window.identityCore(fields.join('\x1f'))));

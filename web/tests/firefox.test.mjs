@@ -11,7 +11,7 @@ import { engineSuite } from './engine-suite.mjs';
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
 
-export const FirefoxPath = '/usr/bin/firefox-esr';
+const FirefoxPath = '/usr/bin/firefox-esr';
 // A loaded machine can take half a minute to start Firefox; puppeteer's defaults are tighter.
 const LaunchTimeoutMs = 300000;
 

@@ -5,7 +5,7 @@
 //   GAPSCORE_PAGE=PATH/gapscore.html GAPSCORE_NATIVE=PATH/gapscore \
 //       xvfb-run -a node --test webkit.test.mjs
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -15,8 +15,11 @@ import { engineSuite } from './engine-suite.mjs';
 const require = createRequire(import.meta.url);
 const { Builder, By, Key } = require('selenium-webdriver');
 
-export const WebDriverPath = '/usr/bin/WebKitWebDriver';
-export const MiniBrowserPath = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const WebDriverPath = '/usr/bin/WebKitWebDriver';
+// WebKitGTK's own small browser, in the library's folder under the multiarch name.
+const MiniBrowserPath = readdirSync('/usr/lib')
+    .map((folder) => path.join('/usr/lib', folder, 'webkit2gtk-4.1/MiniBrowser'))
+    .find((candidate) => existsSync(candidate));
 // A loaded machine can take half a minute to start the browser; scripts get as long.
 const TimeoutMs = 300000;
 const Keys = { Tab: Key.TAB, Enter: Key.ENTER };
@@ -60,6 +63,7 @@ async function startDriverService(home) {
 
 async function start() {
     if (!process.env.DISPLAY) throw new Error('WebKit needs an X server: run under xvfb-run -a');
+    if (!MiniBrowserPath) throw new Error('no /usr/lib/*/webkit2gtk-4.1/MiniBrowser');
     const home = mkdtempSync(path.join(tmpdir(), 'gapscore-webkit-'));
     const downloadDir = path.join(home, 'Downloads');
     mkdirSync(path.join(home, '.config'), { recursive: true });
