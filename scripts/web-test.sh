@@ -5,7 +5,11 @@
 #   web-test.sh math   OUT          the binary128 math functions against mpmath's values
 #   web-test.sh identity OUT NATIVE the page's core against the desktop --report, seeded 1,000
 #   web-test.sh page   OUT          the page in Debian's chromium (Playwright, axe-core)
-# A step whose tools are missing (emscripten, node, chromium, the npm packages) is skipped
+#   web-test.sh firefox OUT NATIVE  the page in Debian's firefox-esr (puppeteer-core, WebDriver BiDi)
+#   web-test.sh webkit OUT NATIVE   the page in WebKitGTK under Xvfb (selenium-webdriver,
+#                                   WebKitWebDriver)
+# The page tested is GAPSCORE_PAGE when set, else OUT/gapscore.html.
+# A step whose tools are missing (emscripten, node, a browser, the npm packages) is skipped
 # with exit status 77 and a line saying what is missing.
 set -euo pipefail
 
@@ -19,6 +23,10 @@ skip() {
 }
 need() {
     command -v "$1" >/dev/null || skip "$1 is not installed ($2)"
+}
+need_npm() {
+    [ -d "$ROOT/web/node_modules/$1" ] ||
+        skip "web/node_modules/$1 is missing (scripts/setup.sh runs npm ci in web/)"
 }
 
 need node "Debian package nodejs"
@@ -42,6 +50,24 @@ page)
     [ -d "$ROOT/web/node_modules/playwright-core" ] ||
         skip "web/node_modules is missing (scripts/setup.sh runs npm ci in web/)"
     GAPSCORE_PAGE="$OUT/gapscore.html" exec node --test "$ROOT/web/tests/page.test.mjs"
+    ;;
+firefox | webkit)
+    page="${GAPSCORE_PAGE:-$OUT/gapscore.html}"
+    [ -f "$page" ] || skip "the page was not built ($page)"
+    if [ "$step" = firefox ]; then
+        [ -x /usr/bin/firefox-esr ] || skip "/usr/bin/firefox-esr is missing (Debian package firefox-esr)"
+        need_npm puppeteer-core
+        wrap=()
+    else
+        [ -x /usr/bin/WebKitWebDriver ] ||
+            skip "/usr/bin/WebKitWebDriver is missing (Debian package webkit2gtk-driver)"
+        need xvfb-run "Debian package xvfb"
+        need xauth "Debian package xauth"
+        need_npm selenium-webdriver
+        wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    fi
+    GAPSCORE_PAGE="$page" GAPSCORE_NATIVE="$3" exec "${wrap[@]}" node --test \
+        "$ROOT/web/tests/$step.test.mjs"
     ;;
 *)
     echo "web-test.sh: unknown step $step" >&2
