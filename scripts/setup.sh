@@ -25,7 +25,7 @@ GAPSCORE_TEST_PACKAGES=(
     desktop-file-utils appstream
     python3-pandas python3-scipy python3-mpmath python3-gmpy2
     dpkg-dev debhelper lintian
-    emscripten chromium
+    emscripten chromium firefox-esr webkit2gtk-driver
 )
 GAPSCORE_PACKAGES=("${GAPSCORE_RUNNING_PACKAGES[@]}")
 if [ "$GAPSCORE_SETUP" = test ]; then
@@ -69,15 +69,18 @@ configure_and_build() {
 }
 
 # The browser page's test tools from npm, exactly as web/package-lock.json pins them; never a
-# browser download (the tests drive Debian's chromium).
+# browser download (the tests drive Debian's chromium, firefox-esr and WebKitGTK).
 install_web_test_packages() {
     [ -f "$GAPSCORE_ROOT/web/package-lock.json" ] || return 0
     if [ -d "$GAPSCORE_ROOT/web/node_modules/playwright-core" ] &&
        [ -d "$GAPSCORE_ROOT/web/node_modules/axe-core" ] &&
+       [ -d "$GAPSCORE_ROOT/web/node_modules/puppeteer-core" ] &&
+       [ -d "$GAPSCORE_ROOT/web/node_modules/selenium-webdriver" ] &&
        [ "$GAPSCORE_ROOT/web/node_modules/.package-lock.json" -nt "$GAPSCORE_ROOT/web/package-lock.json" ]; then
         return 0
     fi
-    (cd "$GAPSCORE_ROOT/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    (cd "$GAPSCORE_ROOT/web" &&
+        PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 }
 
 install_missing_packages

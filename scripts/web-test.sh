@@ -11,7 +11,11 @@
 #   web-test.sh page     SITE           the page in Debian's chromium (Playwright, axe-core)
 #   web-test.sh served   SITE           the site served on 127.0.0.1 in chromium: installable,
 #                                       offline, no request leaves it
-# A step whose tools are missing (emscripten, node, chromium, the npm packages) is skipped
+#   web-test.sh firefox  SITE NATIVE    the page in Debian's firefox-esr (puppeteer-core, WebDriver BiDi)
+#   web-test.sh webkit   SITE NATIVE    the page in WebKitGTK under Xvfb (selenium-webdriver,
+#                                       WebKitWebDriver)
+# The firefox and webkit steps test GAPSCORE_PAGE when set, else SITE/gapscore.html.
+# A step whose tools are missing (emscripten, node, a browser, the npm packages) is skipped
 # with exit status 77 and a line saying what is missing.
 set -euo pipefail
 
@@ -28,6 +32,10 @@ need() {
 }
 need_page() {
     [ -f "$OUT/gapscore.html" ] || { echo "$OUT/gapscore.html is missing: scripts/build-web.sh --publish"; exit 1; }
+}
+need_npm() {
+    [ -d "$ROOT/web/node_modules/$1" ] ||
+        skip "web/node_modules/$1 is missing (scripts/setup.sh runs npm ci in web/)"
 }
 need_chromium() {
     [ -x /usr/bin/chromium ] || skip "/usr/bin/chromium is missing (Debian package chromium)"
@@ -73,6 +81,25 @@ served)
     need_page
     need_chromium
     GAPSCORE_SITE="$OUT" exec node --test "$ROOT/web/tests/served-site.test.mjs"
+    ;;
+firefox | webkit)
+    need node "Debian package nodejs"
+    page="${GAPSCORE_PAGE:-$OUT/gapscore.html}"
+    [ -f "$page" ] || { echo "$page is missing: scripts/build-web.sh --publish"; exit 1; }
+    if [ "$step" = firefox ]; then
+        [ -x /usr/bin/firefox-esr ] || skip "/usr/bin/firefox-esr is missing (Debian package firefox-esr)"
+        need_npm puppeteer-core
+        wrap=()
+    else
+        [ -x /usr/bin/WebKitWebDriver ] ||
+            skip "/usr/bin/WebKitWebDriver is missing (Debian package webkit2gtk-driver)"
+        need xvfb-run "Debian package xvfb"
+        need xauth "Debian package xauth"
+        need_npm selenium-webdriver
+        wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    fi
+    GAPSCORE_PAGE="$page" GAPSCORE_NATIVE="$3" exec "${wrap[@]}" node --test \
+        "$ROOT/web/tests/$step.test.mjs"
     ;;
 *)
     echo "web-test.sh: unknown step $step" >&2

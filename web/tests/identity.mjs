@@ -6,10 +6,10 @@
 //   node identity.mjs --native PATH/gapscore --core PATH/gapscore.html [--count N] [--seed S]
 //                     [--jobs J] [--show-slowest K]
 // Exits 1 on the first ten differences (all printed), 0 when every input agrees.
-import { spawn } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { randomCorpus } from './corpus.mjs';
 import { loadCore } from './load-core.mjs';
+import { runNativeReport } from './native-report.mjs';
 
 
 function option(name, fallback) {
@@ -28,21 +28,6 @@ if (!nativePath || !corePath) {
     process.exit(2);
 }
 
-function runNative(fields) {
-    return new Promise((resolve) => {
-        const child = spawn(nativePath, ['--report', ...fields], {
-            env: { ...process.env, LC_ALL: 'C', QT_QPA_PLATFORM: 'offscreen' },
-        });
-        const out = [];
-        const err = [];
-        child.stdout.on('data', (d) => out.push(d));
-        child.stderr.on('data', (d) => err.push(d));
-        child.on('close', (status) =>
-            resolve({ status, out: Buffer.concat(out).toString('utf8'),
-                      err: Buffer.concat(err).toString('utf8') }));
-    });
-}
-
 const core = await loadCore(corePath);
 const commandLineReport = core.cwrap('gapscore_command_line_report', 'string', ['string']);
 
@@ -54,7 +39,7 @@ async function worker() {
     while (next < corpus.length) {
         const index = next++;
         const fields = corpus[index];
-        const native = await runNative(fields);
+        const native = await runNativeReport(nativePath, fields);
         const started = performance.now();
         const web = JSON.parse(commandLineReport(fields.join('\x1f')));
         timings.push({ ms: performance.now() - started, fields });
