@@ -129,7 +129,8 @@ test('installable, under the service worker, and offline it still computes the w
     host.server.closeAllConnections();
     await new Promise((resolve) => host.server.close(resolve));
     await context.setOffline(true);
-    await page.reload();
+    const offline = await page.reload();
+    assert.equal(offline.fromServiceWorker(), true); // the worker's cache, not the HTTP cache
     assert.equal(await computeWorkedExample(page), WorkedReport);
     // The values of the first visit came back from the browser's storage.
     await page.click('#cmdReturn');
