@@ -4,10 +4,19 @@
 # compiles) as WebAssembly, inlined with the page's script into one self-contained file,
 # <clone>/build-web/gapscore.html. Also writes build-web/gapscore-core.js, the module alone,
 # for the Node identity check. Needs Debian's emscripten; works from any folder.
-#   scripts/build-web.sh [OUTPUT_FOLDER]
+# With --publish it then writes the published site, <clone>/docs/ (web/publish.py): the page
+# as index.html and gapscore.html, its manifest, service worker and icons. Run it after any
+# change to the page's sources; the test web_published_site_current fails until then.
+# The page's bytes depend only on the sources (not on the folders or the time of the build).
+#   scripts/build-web.sh [--publish] [OUTPUT_FOLDER]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+publish=false
+if [ "${1:-}" = "--publish" ]; then
+    publish=true
+    shift
+fi
 OUT="${1:-$ROOT/build-web}"
 mkdir -p "$OUT/obj"
 OUT="$(cd "$OUT" && pwd)"
@@ -24,36 +33,13 @@ if [ -z "${EM_CACHE:-}" ]; then
     fi
 fi
 
-SOURCES=(
-    src/distrib/Distribution.cpp
-    src/distrib/FloatingPointGuard.cpp
-    src/distrib/GammaDistribution.cpp
-    src/distrib/MathFunctions.cpp
-    src/distrib/NonCentralTDistribution.cpp
-    src/distrib/NormalDistribution.cpp
-    src/distrib/QuantileSearch.cpp
-    src/distrib/StandardNormal.cpp
-    src/distrib/TDistribution.cpp
-    src/distrib/UniformRandom.cpp
-    src/Metrics_Papers/AnalysisDistributions.cpp
-    src/Metrics_Papers/ApplicationTexts.cpp
-    src/Metrics_Papers/ConsoleDialogs.cpp
-    src/Metrics_Papers/Dialogs.cpp
-    src/Metrics_Papers/FieldValidation.cpp
-    src/Metrics_Papers/KeystrokeFilters.cpp
-    src/Metrics_Papers/NumberFormat.cpp
-    src/Metrics_Papers/ReportInputLine.cpp
-    src/gapscore_Form/Analysis/Analysis.cpp
-    src/gapscore_Form/Analysis/NoncentralityErrorBudget.cpp
-    src/gapscore_Form/Analysis/NoncentralityRoot.cpp
-    src/gapscore_Form/Analysis/NoncentralitySearch.cpp
-    src/gapscore_Form/Analysis/NormativeDataText.cpp
-    web/core/Binary128Math.cpp
-    web/core/WebEntry.cpp
-)
+# The core's C++ files, one a line (also read by web/source_stamp.py).
+mapfile -t SOURCES < <(grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/web/core-sources.txt")
 
+# The clone's folder is left out of the objects (assertions name their files), so that a
+# build in any folder gives the same bytes.
 CXXFLAGS=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -Wpedantic -Wshadow -Werror
-          -I"$ROOT/src")
+          -I"$ROOT/src" -ffile-prefix-map="$ROOT/=")
 EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_read_normative","_gapscore_texts","_gapscore_binary128_error"]'
 LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
          -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
@@ -63,6 +49,16 @@ LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
 # Debian's emscripten runs its JavaScript tools (acorn) from Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
+# Objects of another compiler or other flags are compiled anew.
+compiler="$(em++ --version | sed -n 1p) ${CXXFLAGS[*]}"
+if [ "$(cat "$OUT/obj/compiler" 2>/dev/null || true)" != "$compiler" ]; then
+    rm -f "$OUT"/obj/*.o
+    printf '%s\n' "$compiler" >"$OUT/obj/compiler"
+fi
+compile() { # an object appears only when complete: a stopped build leaves none half-made
+    nice em++ "${CXXFLAGS[@]}" -c "$1" -o "$2.part" && mv "$2.part" "$2"
+}
+
 # Compiles what changed (two at a time: the machine is shared), then links.
 objects=()
 pids=()
@@ -71,7 +67,7 @@ for source in "${SOURCES[@]}"; do
     objects+=("$object")
     if [ ! -f "$object" ] || [ "$ROOT/$source" -nt "$object" ] ||
        [ -n "$(find "$ROOT/src" "$ROOT/web/core" -name '*.h' -newer "$object" -print -quit)" ]; then
-        nice em++ "${CXXFLAGS[@]}" -c "$ROOT/$source" -o "$object" &
+        compile "$ROOT/$source" "$object" &
         pids+=($!)
         if [ ${#pids[@]} -ge 2 ]; then
             wait "${pids[0]}"
@@ -86,3 +82,6 @@ nice em++ "${LDFLAGS[@]}" "${objects[@]}" -o "$OUT/gapscore-core.js"
 python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore-core.wasm" \
     "$OUT/gapscore.html"
 echo "gapscore: built $OUT/gapscore.html"
+if $publish; then
+    python3 "$ROOT/web/publish.py" "$OUT/gapscore.html" "$ROOT/docs"
+fi

@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what gapscore needs and is missing (Debian 12, apt-get), then configures and
-# builds it in <clone>/build. Sourced by start.sh and test.sh; works from any folder.
+# builds it in <clone>/build. Sourced by start.sh (GAPSCORE_SETUP=start: what building and
+# starting the program needs) and test.sh (GAPSCORE_SETUP=test, the default: also everything
+# the tests, the benchmarks, the browser page and the Debian package use); works from any folder.
 set -euo pipefail
 
 GAPSCORE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 GAPSCORE_BUILD="$GAPSCORE_ROOT/build"
+GAPSCORE_SETUP="${GAPSCORE_SETUP:-test}"
 
-# Everything the build, the tests and the benchmarks use.
-GAPSCORE_PACKAGES=(
-    cmake make g++ pkg-config locales
-    qt6-base-dev qt6-base-dev-tools libgl-dev
-    libgtest-dev googletest libbenchmark-dev libboost-math-dev libcsv-dev
-    libcups2-dev poppler-utils cups cups-client printer-driver-cups-pdf
+# Running: what building and starting the program needs (scripts/start.sh).
+GAPSCORE_RUNNING_PACKAGES=(
+    cmake make g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libcsv-dev
+)
+# Tests: everything else the tests, the benchmarks, the browser page, the screen-reader and
+# print tests and the Debian package use (scripts/test.sh), one group a line.
+GAPSCORE_TEST_PACKAGES=(
+    locales
+    libgtest-dev googletest libbenchmark-dev libboost-math-dev
+    poppler-utils cups cups-client printer-driver-cups-pdf
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus
-    desktop-file-utils appstream python3-pandas python3-scipy python3-mpmath python3-gmpy2
+    desktop-file-utils appstream
+    python3-pandas python3-scipy python3-mpmath python3-gmpy2
     dpkg-dev debhelper lintian
     emscripten chromium firefox-esr webkit2gtk-driver
 )
-# Node.js and npm for the browser page's tests, from Debian unless a node is already there
-# (a node from elsewhere brings its own npm, and Debian's npm would conflict with it).
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    GAPSCORE_PACKAGES+=(nodejs npm)
+GAPSCORE_PACKAGES=("${GAPSCORE_RUNNING_PACKAGES[@]}")
+if [ "$GAPSCORE_SETUP" = test ]; then
+    GAPSCORE_PACKAGES+=("${GAPSCORE_TEST_PACKAGES[@]}")
+    # Node.js and npm for the browser page's tests, from Debian unless a node is already there
+    # (a node from elsewhere brings its own npm, and Debian's npm would conflict with it).
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        GAPSCORE_PACKAGES+=(nodejs npm)
+    fi
 fi
 
 install_missing_packages() {
@@ -43,9 +56,15 @@ install_missing_packages() {
 }
 
 configure_and_build() {
-    # The tests and the benchmarks, with warnings as errors (as CI builds).
-    cmake -S "$GAPSCORE_ROOT" -B "$GAPSCORE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DGAPSCORE_WERROR=ON -DGAPSCORE_BUILD_TESTS=ON -DGAPSCORE_BUILD_BENCHMARKS=ON
+    if [ "$GAPSCORE_SETUP" = test ]; then
+        # The tests and the benchmarks, with warnings as errors (as CI builds).
+        cmake -S "$GAPSCORE_ROOT" -B "$GAPSCORE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DGAPSCORE_WERROR=ON -DGAPSCORE_BUILD_TESTS=ON -DGAPSCORE_BUILD_BENCHMARKS=ON
+    elif [ ! -f "$GAPSCORE_BUILD/CMakeCache.txt" ]; then
+        # The program alone; a build folder set up by test.sh keeps its settings.
+        cmake -S "$GAPSCORE_ROOT" -B "$GAPSCORE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DGAPSCORE_BUILD_TESTS=OFF -DGAPSCORE_BUILD_BENCHMARKS=OFF
+    fi
     cmake --build "$GAPSCORE_BUILD" -j "$(nproc)"
 }
 
@@ -65,5 +84,7 @@ install_web_test_packages() {
 }
 
 install_missing_packages
-install_web_test_packages
+if [ "$GAPSCORE_SETUP" = test ]; then
+    install_web_test_packages
+fi
 configure_and_build

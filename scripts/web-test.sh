@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# One step of the browser page's tests, as ctest runs them (web/CMakeLists.txt):
-#   web-test.sh build  OUT          builds OUT/gapscore.html (scripts/build-web.sh)
-#   web-test.sh math   OUT          the binary128 math functions against mpmath's values
-#   web-test.sh identity OUT NATIVE the page's core against the desktop --report, seeded 1,000
-#   web-test.sh page   OUT          the page in Debian's chromium (Playwright, axe-core)
-#   web-test.sh firefox OUT NATIVE  the page in Debian's firefox-esr (puppeteer-core, WebDriver BiDi)
-#   web-test.sh webkit OUT NATIVE   the page in WebKitGTK under Xvfb (selenium-webdriver,
-#                                   WebKitWebDriver)
-# The page tested is GAPSCORE_PAGE when set, else OUT/gapscore.html.
+# One step of the browser page's tests, as ctest runs them (web/CMakeLists.txt). SITE is the
+# published site, <clone>/docs: the tests check the page users get.
+#   web-test.sh current  SITE           the site is current: the page's source stamp is the
+#                                       clone's, the site's files as published, its size budget
+#   web-test.sh rebuild  SITE OUT       builds the page from the clone into OUT
+#                                       (scripts/build-web.sh) and compares it with SITE's, byte for byte
+#   web-test.sh math     SITE           the binary128 math functions against mpmath's values
+#   web-test.sh identity SITE NATIVE    the page's core against the desktop --report, seeded 1,000
+#   web-test.sh page     SITE           the page in Debian's chromium (Playwright, axe-core)
+#   web-test.sh served   SITE           the site served on 127.0.0.1 in chromium: installable,
+#                                       offline, no request leaves it
+#   web-test.sh firefox  SITE NATIVE    the page in Debian's firefox-esr (puppeteer-core, WebDriver BiDi)
+#   web-test.sh webkit   SITE NATIVE    the page in WebKitGTK under Xvfb (selenium-webdriver,
+#                                       WebKitWebDriver)
+# The firefox and webkit steps test GAPSCORE_PAGE when set, else SITE/gapscore.html.
 # A step whose tools are missing (emscripten, node, a browser, the npm packages) is skipped
 # with exit status 77 and a line saying what is missing.
 set -euo pipefail
@@ -24,36 +30,62 @@ skip() {
 need() {
     command -v "$1" >/dev/null || skip "$1 is not installed ($2)"
 }
+need_page() {
+    [ -f "$OUT/gapscore.html" ] || { echo "$OUT/gapscore.html is missing: scripts/build-web.sh --publish"; exit 1; }
+}
 need_npm() {
     [ -d "$ROOT/web/node_modules/$1" ] ||
         skip "web/node_modules/$1 is missing (scripts/setup.sh runs npm ci in web/)"
 }
-
-need node "Debian package nodejs"
-case "$step" in
-build)
-    need em++ "Debian package emscripten"
-    exec "$ROOT/scripts/build-web.sh" "$OUT"
-    ;;
-math)
-    [ -f "$OUT/gapscore-core.js" ] || skip "the page was not built"
-    exec node "$ROOT/web/tests/math-reference.mjs" "$OUT/gapscore-core.js"
-    ;;
-identity)
-    [ -f "$OUT/gapscore-core.js" ] || skip "the page was not built"
-    exec node "$ROOT/web/tests/identity.mjs" --native "$3" --core "$OUT/gapscore-core.js" \
-        --count 1000 --seed 16 --jobs "$(nproc)"
-    ;;
-page)
-    [ -f "$OUT/gapscore.html" ] || skip "the page was not built"
+need_chromium() {
     [ -x /usr/bin/chromium ] || skip "/usr/bin/chromium is missing (Debian package chromium)"
     [ -d "$ROOT/web/node_modules/playwright-core" ] ||
         skip "web/node_modules is missing (scripts/setup.sh runs npm ci in web/)"
+}
+
+case "$step" in
+current)
+    exec python3 "$ROOT/web/tests/published_site.py" "$OUT"
+    ;;
+rebuild)
+    need node "Debian package nodejs"
+    need em++ "Debian package emscripten"
+    need_page
+    "$ROOT/scripts/build-web.sh" "$3"
+    if ! cmp "$3/gapscore.html" "$OUT/index.html"; then
+        echo "FAIL: the page built from the clone ($3/gapscore.html) differs from $OUT/index.html;"
+        echo "      rebuild the published site: scripts/build-web.sh --publish"
+        exit 1
+    fi
+    echo "the page built from the clone is $OUT/index.html, byte for byte"
+    ;;
+math)
+    need node "Debian package nodejs"
+    need_page
+    exec node "$ROOT/web/tests/math-reference.mjs" "$OUT/gapscore.html"
+    ;;
+identity)
+    need node "Debian package nodejs"
+    need_page
+    exec node "$ROOT/web/tests/identity.mjs" --native "$3" --core "$OUT/gapscore.html" \
+        --count 1000 --seed 16 --jobs "$(nproc)"
+    ;;
+page)
+    need node "Debian package nodejs"
+    need_page
+    need_chromium
     GAPSCORE_PAGE="$OUT/gapscore.html" exec node --test "$ROOT/web/tests/page.test.mjs"
     ;;
+served)
+    need node "Debian package nodejs"
+    need_page
+    need_chromium
+    GAPSCORE_SITE="$OUT" exec node --test "$ROOT/web/tests/served-site.test.mjs"
+    ;;
 firefox | webkit)
+    need node "Debian package nodejs"
     page="${GAPSCORE_PAGE:-$OUT/gapscore.html}"
-    [ -f "$page" ] || skip "the page was not built ($page)"
+    [ -f "$page" ] || { echo "$page is missing: scripts/build-web.sh --publish"; exit 1; }
     if [ "$step" = firefox ]; then
         [ -x /usr/bin/firefox-esr ] || skip "/usr/bin/firefox-esr is missing (Debian package firefox-esr)"
         need_npm puppeteer-core

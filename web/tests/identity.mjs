@@ -3,7 +3,7 @@
 // seeded random corpus, exactly the text, messages and exit status of the desktop program's
 // "--report" (run natively, C locale).
 //
-//   node identity.mjs --native PATH/gapscore --core PATH/gapscore-core.js [--count N] [--seed S]
+//   node identity.mjs --native PATH/gapscore --core PATH/gapscore.html [--count N] [--seed S]
 //                     [--jobs J] [--show-slowest K]
 // Exits 1 on the first ten differences (all printed), 0 when every input agrees.
 import { performance } from 'node:perf_hooks';

@@ -3,7 +3,7 @@
 // mpmath (math-reference.json, made by make_math_reference.py): every value within 1e-30 of
 // the reference (relative, absolute below 1), far inside the 64-bit precision (5.4e-20) the
 // analysis asks for.
-//   node math-reference.mjs PATH/gapscore-core.js
+//   node math-reference.mjs PATH/gapscore.html   (or PATH/gapscore-core.js)
 import { readFileSync } from 'node:fs';
 import { loadCore } from './load-core.mjs';
 
