@@ -90,6 +90,25 @@ async function typeWorkedExample(page, { notes = true } = {}) {
     }
 }
 
+async function fieldValues(page) {
+    return page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
+}
+
+// The messages shown one after another (each closed with OK) until none comes within a moment.
+async function messagesShown(page, quietMs = 400) {
+    const shown = [];
+    for (;;) {
+        try {
+            await page.waitForSelector('#messageBox[open]', { timeout: quietMs });
+        } catch {
+            return shown;
+        }
+        shown.push(await page.textContent('#messageText'));
+        await page.click('#messageOk');
+        await page.waitForSelector('#messageBox', { state: 'hidden' });
+    }
+}
+
 async function messageShown(page) {
     await page.waitForSelector('#messageBox[open]');
     return page.evaluate(() => ({
@@ -249,10 +268,37 @@ test('Open gapscore.txt restores the six values in the general format', async ()
     await page.waitForFunction(() => document.getElementById('txtInput1').value !== '');
     const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
     assert.deepEqual(values.slice(0, 6), ['100', '15.5', '50', '10', '0.6', '1.23457E6']);
-    await page.setInputFiles('#fileOpenData', {
-        name: 'gapscore.txt', mimeType: 'text/plain', buffer: Buffer.from('100 15 0,6 10', 'latin1'),
-    });
-    assert.deepEqual(await messageShown(page), { title: 'Error', text: 'Invalid numeric input.' });
+    await context.close();
+});
+
+// Each file is refused whole: the message names it and says what is wrong, and the fields
+// keep what they held.
+test('Open refuses a wrong, empty, short, binary or huge file whole, fields unchanged', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    const refused = [
+        ['results.txt', Buffer.from(WorkedReport.map((line) => line + '\r\n').join('')),
+         'value 1 ("GAPSCORE.EXE:") is not a number'],
+        ['data.csv', Buffer.from('100,15,100,15,0.6,30\n'),
+         'value 1 ("100,15,100,15,0.6,30") is not a number'],
+        ['gapscore.txt', Buffer.from('100 15 0,6 10 .6 30 '), 'value 3 ("0,6") is not a number'],
+        ['nan.txt', Buffer.from('NaN'), 'value 1 ("NaN") is not a number'],
+        ['empty.txt', Buffer.alloc(0), 'it holds no values'],
+        ['five.txt', Buffer.from('100 15 100 15 0.6'), 'it holds only 5 of the 6 values needed'],
+        ['image.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]),
+         'value 1 is not a number'],
+        ['huge.txt', Buffer.alloc(1024 * 1024 + 1, '1 '),
+         'it is larger than 1048576 bytes, far more than the data file ever holds'],
+    ];
+    for (const [name, buffer, reason] of refused) {
+        await page.setInputFiles('#fileOpenData', { name, mimeType: 'text/plain', buffer });
+        assert.deepEqual(await messageShown(page), {
+            title: 'Error', text: `The normative data could not be read from ${name}: ${reason}.`,
+        }, name);
+        await page.click('#messageOk');
+        assert.deepEqual(await fieldValues(page), WorkedFields, name);
+    }
     await context.close();
 });
 
@@ -327,5 +373,159 @@ test('axe-core finds no accessibility violation, on the worksheet and on the res
     await page.click('#cmdCompute');
     await page.waitForSelector('#frmTemplateResults:not([hidden])');
     assert.deepEqual(await violations(), []);
+    await context.close();
+});
+
+// The access keys the README documents, pressed in each view: each presses the button on
+// screen that carries it, and a key of the other view does nothing at all. The modifier is the
+// engine's (Alt in Chromium on Linux), so that other engines can drive the same table.
+export const AccessKeyTable = [
+    ['worksheet', 'c', 'computed'],
+    ['worksheet', 'l', 'data cleared'],
+    ['worksheet', 'o', 'file chooser'],
+    ['worksheet', 'g', 'download gapscore.txt'],
+    ['worksheet', 's', 'nothing'],
+    ['worksheet', 'r', 'nothing'],
+    ['worksheet', 'p', 'nothing'],
+    ['results', 's', 'download results.txt'],
+    ['results', 'c', 'results cleared'],
+    ['results', 'r', 'returned'],
+    ['results', 'p', 'printed'],
+    ['results', 'l', 'nothing'],
+    ['results', 'o', 'nothing'],
+    ['results', 'g', 'nothing'],
+];
+
+export async function checkAccessKeys(browserToUse, modifier) {
+    const report = WorkedReport.map((line) => line + '\n').join('');
+    const context = await browserToUse.newContext({ acceptDownloads: true });
+    // Printing opens the browser's modal print dialog: only its call is recorded.
+    await context.addInitScript(() => {
+        window.printCalls = 0;
+        window.print = () => { window.printCalls += 1; };
+    });
+    for (const [view, key, outcome] of AccessKeyTable) {
+        const row = `${view} ${modifier}+${key}`;
+        const page = await openPage(context);
+        for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+        if (view === 'results') {
+            await page.click('#cmdCompute');
+            await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        } else {
+            await page.focus('#txtinput8');
+        }
+        const state = () => page.evaluate((ids) => ({
+            view: document.getElementById('frmTemplate').hidden ? 'results' : 'worksheet',
+            fields: ids.map((id) => document.getElementById(id).value),
+            memo: document.getElementById('memoResults').value,
+            printed: window.printCalls,
+        }), FieldIds);
+        const was = await state();
+        const events = [];
+        page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
+        page.on('filechooser', () => events.push('file chooser'));
+        await page.keyboard.press(`${modifier}+${key}`);
+        const expected = { ...was };
+        if (outcome === 'computed') {
+            await page.waitForSelector('#frmTemplateResults:not([hidden])', { timeout: 5000 });
+            Object.assign(expected, { view: 'results', memo: report });
+        } else if (outcome === 'data cleared') {
+            Object.assign(expected, { fields: Array(8).fill('') });
+        } else if (outcome === 'results cleared') {
+            Object.assign(expected, { memo: '' });
+        } else if (outcome === 'returned') {
+            await page.waitForSelector('#frmTemplate:not([hidden])');
+            Object.assign(expected, { view: 'worksheet' });
+        } else if (outcome === 'printed') {
+            Object.assign(expected, { printed: 1 });
+        }
+        await page.waitForTimeout(400); // time for a wrongly pressed button to show
+        assert.deepEqual(await state(), expected, row);
+        const expectedEvents = outcome.startsWith('download') || outcome === 'file chooser'
+            ? [outcome] : [];
+        assert.deepEqual(events, expectedEvents, row);
+        await page.close();
+    }
+    await context.close();
+}
+
+test('each access key presses the button on screen that carries it, never a hidden one', async () => {
+    await checkAccessKeys(browser, 'Alt');
+});
+
+test('the reports survive a reload; Clear Results forgets them', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.click('#cmdReturn');
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.fill('#memoResults', (await page.inputValue('#memoResults')) + 'edited by hand\n');
+    const memo = await page.inputValue('#memoResults');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    // Back where the user was: the results, every line of them.
+    assert.equal(await page.isHidden('#frmTemplate'), true);
+    assert.equal(await page.inputValue('#memoResults'), memo);
+    assert.equal(await page.textContent('#resultsTitle'), 'Results viewer: ' + WorkedReport[1]);
+    await page.click('#cmdClearResults');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    assert.equal(await page.inputValue('#memoResults'), '');
+    assert.equal(await page.isHidden('#frmTemplateResults'), true);
+    await context.close();
+});
+
+test('where the browser refuses storage, leaving the page with reports asks first', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+        Storage.prototype.setItem = () => { throw new DOMException('refused', 'SecurityError'); };
+    });
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+        resolve(dialog.type());
+        await dialog.dismiss();
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, 'beforeunload');
+    assert.equal(page.isClosed(), false);
+    await context.close();
+});
+
+test('a poisoned stored value gives a message and a working page; a failed start is shown', async () => {
+    const context = await browser.newContext();
+    const poisons = [
+        ['1'.repeat(2_000_000),
+         'it is larger than 1048576 bytes, far more than the data file ever holds'],
+        ['100 15 abc 15 0.6 30 ', 'value 3 ("abc") is not a number'],
+        ['', 'it holds no values'],
+    ];
+    for (const [stored, reason] of poisons) {
+        const page = await openPage(context);
+        await page.evaluate((text) => localStorage.setItem('gapscore.normative-data', text), stored);
+        await page.reload();
+        assert.deepEqual(await messagesShown(page),
+                         [`The normative data kept by this browser were ignored: ${reason}.`]);
+        await page.waitForSelector('html[data-ready="true"]');
+        assert.deepEqual(await fieldValues(page), Array(8).fill(''));
+        await typeWorkedExample(page, { notes: false });
+        await page.click('#cmdCompute');
+        await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        assert.ok((await page.inputValue('#memoResults')).includes(WorkedReport[28]));
+        await page.close();
+    }
+    // A module that cannot start: the page says so, not only the console.
+    await context.addInitScript(() => {
+        WebAssembly.instantiate = () => Promise.reject(new Error('no WebAssembly here'));
+    });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('#loading.failure');
+    assert.match(await page.textContent('#loading'), /^The page could not start: .*no WebAssembly here/);
     await context.close();
 });
