@@ -534,6 +534,7 @@ function showStartFailure(error) {
     };
     const saved = read(StorageKey);
     const savedReports = read(ReportsKey);
+    const savedView = read(ViewKey);
     const startMessages = [];
     $('loading').hidden = true;
     showWorksheet();
@@ -542,7 +543,7 @@ function showStartFailure(error) {
                            `than ${LargestStoredReports} characters.`);
     } else if (savedReports) {
         memo.value = savedReports;
-        if (read(ViewKey) === 'results') showResults(texts.resultsCaption);
+        if (savedView === 'results') showResults(texts.resultsCaption);
     }
     if (saved !== null) {
         const bytes = saved.length > LargestDataFile ? new Uint8Array()

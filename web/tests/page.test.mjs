@@ -94,12 +94,14 @@ async function fieldValues(page) {
     return page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
 }
 
-// The messages shown one after another (each closed with OK) until none comes within a moment.
-async function messagesShown(page, quietMs = 400) {
+// The messages shown one after another (each closed with OK) until none comes within a moment
+// (the first may take `firstMs`, a start-up's).
+async function messagesShown(page, { quietMs = 400, firstMs = quietMs } = {}) {
     const shown = [];
     for (;;) {
         try {
-            await page.waitForSelector('#messageBox[open]', { timeout: quietMs });
+            await page.waitForSelector('#messageBox[open]',
+                                       { timeout: shown.length ? quietMs : firstMs });
         } catch {
             return shown;
         }
@@ -377,8 +379,9 @@ test('axe-core finds no accessibility violation, on the worksheet and on the res
 });
 
 // The access keys the README documents, pressed in each view: each presses the button on
-// screen that carries it, and a key of the other view does nothing at all. The modifier is the
-// engine's (Alt in Chromium on Linux), so that other engines can drive the same table.
+// screen that carries it, and a key of the other view does nothing at all. `press(page, key)`
+// presses the engine's chord (Alt in Chromium on Linux, Alt+Shift in Firefox), so that other
+// engines can drive the same table.
 export const AccessKeyTable = [
     ['worksheet', 'c', 'computed'],
     ['worksheet', 'l', 'data cleared'],
@@ -396,17 +399,19 @@ export const AccessKeyTable = [
     ['results', 'g', 'nothing'],
 ];
 
-export async function checkAccessKeys(browserToUse, modifier) {
+export async function checkAccessKeys(browserToUse, press) {
     const report = WorkedReport.map((line) => line + '\n').join('');
-    const context = await browserToUse.newContext({ acceptDownloads: true });
-    // Printing opens the browser's modal print dialog: only its call is recorded.
-    await context.addInitScript(() => {
-        window.printCalls = 0;
-        window.print = () => { window.printCalls += 1; };
-    });
     for (const [view, key, outcome] of AccessKeyTable) {
-        const row = `${view} ${modifier}+${key}`;
+        const row = `${view} ${key}`;
+        // A context of its own: nothing kept from the row before.
+        const context = await browserToUse.newContext({ acceptDownloads: true });
+        // Printing opens the browser's modal print dialog: only its call is recorded.
+        await context.addInitScript(() => {
+            window.printCalls = 0;
+            window.print = () => { window.printCalls += 1; };
+        });
         const page = await openPage(context);
+        await page.fill('#memoComments', Notes.join('\n'));
         for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
         if (view === 'results') {
             await page.click('#cmdCompute');
@@ -424,7 +429,7 @@ export async function checkAccessKeys(browserToUse, modifier) {
         const events = [];
         page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
         page.on('filechooser', () => events.push('file chooser'));
-        await page.keyboard.press(`${modifier}+${key}`);
+        await press(page, key);
         const expected = { ...was };
         if (outcome === 'computed') {
             await page.waitForSelector('#frmTemplateResults:not([hidden])', { timeout: 5000 });
@@ -444,13 +449,24 @@ export async function checkAccessKeys(browserToUse, modifier) {
         const expectedEvents = outcome.startsWith('download') || outcome === 'file chooser'
             ? [outcome] : [];
         assert.deepEqual(events, expectedEvents, row);
-        await page.close();
+        await context.close();
     }
-    await context.close();
+}
+
+// Alt with a letter as a keyboard sends it: the chord's key event carries the letter, which
+// Chromium matches against the access keys (Playwright's Alt+letter sends none).
+async function pressAltInChromium(page, key) {
+    const cdp = await page.context().newCDPSession(page);
+    const event = { modifiers: 1, key, code: `Key${key.toUpperCase()}`,
+                    windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0) };
+    await cdp.send('Input.dispatchKeyEvent', { ...event, type: 'keyDown', text: key,
+                                               unmodifiedText: key });
+    await cdp.send('Input.dispatchKeyEvent', { ...event, type: 'keyUp' });
+    await cdp.detach();
 }
 
 test('each access key presses the button on screen that carries it, never a hidden one', async () => {
-    await checkAccessKeys(browser, 'Alt');
+    await checkAccessKeys(browser, pressAltInChromium);
 });
 
 test('the reports survive a reload; Clear Results forgets them', async () => {
@@ -498,7 +514,6 @@ test('where the browser refuses storage, leaving the page with reports asks firs
 });
 
 test('a poisoned stored value gives a message and a working page; a failed start is shown', async () => {
-    const context = await browser.newContext();
     const poisons = [
         ['1'.repeat(2_000_000),
          'it is larger than 1048576 bytes, far more than the data file ever holds'],
@@ -506,10 +521,11 @@ test('a poisoned stored value gives a message and a working page; a failed start
         ['', 'it holds no values'],
     ];
     for (const [stored, reason] of poisons) {
+        const context = await browser.newContext();
         const page = await openPage(context);
         await page.evaluate((text) => localStorage.setItem('gapscore.normative-data', text), stored);
         await page.reload();
-        assert.deepEqual(await messagesShown(page),
+        assert.deepEqual(await messagesShown(page, { firstMs: 10000 }),
                          [`The normative data kept by this browser were ignored: ${reason}.`]);
         await page.waitForSelector('html[data-ready="true"]');
         assert.deepEqual(await fieldValues(page), Array(8).fill(''));
@@ -517,9 +533,10 @@ test('a poisoned stored value gives a message and a working page; a failed start
         await page.click('#cmdCompute');
         await page.waitForSelector('#frmTemplateResults:not([hidden])');
         assert.ok((await page.inputValue('#memoResults')).includes(WorkedReport[28]));
-        await page.close();
+        await context.close();
     }
     // A module that cannot start: the page says so, not only the console.
+    const context = await browser.newContext();
     await context.addInitScript(() => {
         WebAssembly.instantiate = () => Promise.reject(new Error('no WebAssembly here'));
     });
@@ -527,5 +544,93 @@ test('a poisoned stored value gives a message and a working page; a failed start
     await page.goto(pageUrl);
     await page.waitForSelector('#loading.failure');
     assert.match(await page.textContent('#loading'), /^The page could not start: .*no WebAssembly here/);
+    await context.close();
+});
+
+// The desktop worksheet's paste rows (its keystroke-rule table), with the issue's cases: the
+// field's text and caret before (-1: all selected), what is pasted, then the text, caret,
+// selected text and messages after.
+const Refused = 'INPUT ERROR\n\nEnter numeric data only.';
+const TooLong = 'Maximum length of input is 6 characters.';
+export const PasteRows = [
+    ['', 0, '12\n', '12', 2, '', []],
+    ['', 0, '12\r\n', '12', 2, '', []],
+    ['', 0, ' 90 ', '90', 2, '', []],
+    ['15', 1, '\t0.5\t', '10.55', 4, '', []],
+    ['100', -1, '85\n', '85', 2, '', []],
+    ['12', 1, 'a', '12', 1, '', [Refused]],
+    ['', 0, '1,5', '', 0, '', [Refused]],
+    ['', 0, '1 2', '', 0, '', [Refused]],
+    ['', 0, '12\t13\n', '', 0, '', [Refused]],
+    ['123', -1, 'x', '123', 3, '123', [Refused]],
+    ['12', 2, '\n', '12', 2, '', []],
+    ['', 0, '12345678', '123456', 6, '123456', [TooLong]],
+    ['', 0, 'abc', '', 0, '', [Refused]],
+    ['', 0, '1e5', '', 0, '', [Refused]],
+    ['', 0, '\u0661\u0662', '', 0, '', [Refused]], // Arabic-Indic digits
+    ['', 0, ' 80 ', '80', 2, '', []],
+];
+
+async function prepareField(page, id, text, caret) {
+    await page.evaluate(({ id, text, caret }) => {
+        const field = document.getElementById(id);
+        field.focus();
+        field.value = text;
+        if (caret < 0) field.setSelectionRange(0, text.length);
+        else field.setSelectionRange(caret, caret);
+    }, { id, text, caret });
+}
+
+async function fieldState(page, id) {
+    return page.evaluate((id) => {
+        const field = document.getElementById(id);
+        return [field.value, field.selectionEnd,
+                field.value.substring(field.selectionStart, field.selectionEnd)];
+    }, id);
+}
+
+test('paste, drop and an input method take text as the desktop takes a paste', async () => {
+    const context = await browser.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    const page = await openPage(context);
+    const cdp = await context.newCDPSession(page);
+    for (const [initial, caret, pasted, text, after, selected, messages] of PasteRows) {
+        const row = JSON.stringify(pasted);
+        await page.evaluate((t) => navigator.clipboard.writeText(t), pasted);
+        await prepareField(page, 'txtInput5', initial, caret);
+        await page.keyboard.press('Control+V');
+        assert.deepEqual(await messagesShown(page), messages, `paste ${row}`);
+        assert.deepEqual(await fieldState(page, 'txtInput5'), [text, after, selected], `paste ${row}`);
+    }
+
+    // An input method's text arrives as a composition, committed at once.
+    const composed = [
+        ['80', '80', []],
+        ['\u0661\u0662', '', [Refused]],
+        ['1234567', '123456', [TooLong]],
+    ];
+    for (const [committed, text, messages] of composed) {
+        await prepareField(page, 'txtInput7', '', 0);
+        await cdp.send('Input.imeSetComposition', {
+            text: committed, selectionStart: committed.length, selectionEnd: committed.length,
+        });
+        await cdp.send('Input.insertText', { text: committed });
+        assert.deepEqual(await messagesShown(page), messages, `composed ${committed}`);
+        assert.equal(await page.inputValue('#txtInput7'), text, `composed ${committed}`);
+    }
+
+    // Text dragged from the notes and dropped into a field.
+    const dropped = [
+        ['1234567890123', '123456', [TooLong]],
+        ['abc', '', [Refused]],
+    ];
+    for (const [notes, text, messages] of dropped) {
+        await page.fill('#memoComments', notes);
+        await page.fill('#txtinput8', '');
+        await page.evaluate(() => document.getElementById('memoComments').select());
+        await page.dragAndDrop('#memoComments', '#txtinput8', { sourcePosition: { x: 12, y: 8 } });
+        assert.deepEqual(await messagesShown(page), messages, `dropped ${notes}`);
+        assert.equal(await page.inputValue('#txtinput8'), text, `dropped ${notes}`);
+    }
     await context.close();
 });
