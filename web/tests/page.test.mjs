@@ -191,11 +191,17 @@ test('a long Compute shows the busy indicator and can be cancelled; the page sta
     const page = await openPage(context);
     // The largest sample size, and scores 1/15 SD apart (so the limits can be found): the
     // t test's series alone then takes a billion steps.
+    // The sample size is longer than a field takes from the keyboard: it is set as a restored
+    // value would be, unjudged.
     const fields = ['100', '15', '100', '15', '0.6', '2147483647', '100', '101'];
-    for (const [k, text] of fields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    await page.evaluate(({ ids, texts }) => ids.forEach((id, k) => {
+        document.getElementById(id).value = texts[k];
+    }), { ids: FieldIds, texts: fields });
     await page.click('#cmdCompute');
     await page.waitForSelector('#busy:not([hidden])');
     assert.equal(await page.isDisabled('#cmdCompute'), true);
+    // and looks it
+    assert.ok(await page.$eval('#cmdCompute', (b) => Number(getComputedStyle(b).opacity) < 0.6));
     // The page answers while the worker computes: typing into the notes works.
     await page.fill('#memoComments', 'still responsive');
     await page.click('#cmdCancel');
@@ -224,6 +230,8 @@ test('the normative values survive a reload; Clear Data forgets them', async () 
     await page.waitForSelector('html[data-ready="true"]');
     const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
     assert.deepEqual(values, ['100', '15', '100', '15', '0.6', '30', '', '']);
+    // The page opens on the report it showed; back on the worksheet, the patient's score waits.
+    await page.click('#cmdReturn');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput7');
     await page.click('#btnclearData');
     await page.reload();
@@ -478,6 +486,16 @@ test('the reports survive a reload; Clear Results forgets them', async () => {
     await page.click('#cmdReturn');
     await page.click('#cmdCompute');
     await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    // The new report opens at its first line (the separator, line 31), as far as the area
+    // scrolls; lines are never wrapped, so each is one row.
+    const scroll = await page.evaluate(() => {
+        const memo = document.getElementById('memoResults');
+        return { top: memo.scrollTop, max: memo.scrollHeight - memo.clientHeight,
+                 row: parseFloat(getComputedStyle(memo).lineHeight),
+                 wrap: getComputedStyle(memo).whiteSpace };
+    });
+    assert.equal(scroll.wrap, 'pre');
+    assert.equal(scroll.top, Math.min(WorkedReport.length * scroll.row, scroll.max));
     await page.fill('#memoResults', (await page.inputValue('#memoResults')) + 'edited by hand\n');
     const memo = await page.inputValue('#memoResults');
     await page.reload();
@@ -504,8 +522,8 @@ test('where the browser refuses storage, leaving the page with reports asks firs
     await page.click('#cmdCompute');
     await page.waitForSelector('#frmTemplateResults:not([hidden])');
     const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+        await dialog.dismiss(); // stay
         resolve(dialog.type());
-        await dialog.dismiss();
     }));
     await page.close({ runBeforeUnload: true });
     assert.equal(await asked, 'beforeunload');
