@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedState } from './access-keys.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -386,28 +387,9 @@ test('axe-core finds no accessibility violation, on the worksheet and on the res
     await context.close();
 });
 
-// The access keys the README documents, pressed in each view: each presses the button on
-// screen that carries it, and a key of the other view does nothing at all. `press(page, key)`
-// presses the engine's chord (Alt in Chromium on Linux, Alt+Shift in Firefox), so that other
-// engines can drive the same table.
-export const AccessKeyTable = [
-    ['worksheet', 'c', 'computed'],
-    ['worksheet', 'l', 'data cleared'],
-    ['worksheet', 'o', 'file chooser'],
-    ['worksheet', 'g', 'download gapscore.txt'],
-    ['worksheet', 's', 'nothing'],
-    ['worksheet', 'r', 'nothing'],
-    ['worksheet', 'p', 'nothing'],
-    ['results', 's', 'download results.txt'],
-    ['results', 'c', 'results cleared'],
-    ['results', 'r', 'returned'],
-    ['results', 'p', 'printed'],
-    ['results', 'l', 'nothing'],
-    ['results', 'o', 'nothing'],
-    ['results', 'g', 'nothing'],
-];
-
-export async function checkAccessKeys(browserToUse, press) {
+// Each documented access key in each view (the table in access-keys.mjs), pressed by
+// `press(page, key)`, the engine's chord.
+async function checkAccessKeys(browserToUse, press) {
     const report = WorkedReport.map((line) => line + '\n').join('');
     for (const [view, key, outcome] of AccessKeyTable) {
         const row = `${view} ${key}`;
@@ -427,36 +409,16 @@ export async function checkAccessKeys(browserToUse, press) {
         } else {
             await page.focus('#txtinput8');
         }
-        const state = () => page.evaluate((ids) => ({
-            view: document.getElementById('frmTemplate').hidden ? 'results' : 'worksheet',
-            fields: ids.map((id) => document.getElementById(id).value),
-            memo: document.getElementById('memoResults').value,
-            printed: window.printCalls,
-        }), FieldIds);
+        const state = () => page.evaluate(accessKeyState);
         const was = await state();
         const events = [];
         page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
         page.on('filechooser', () => events.push('file chooser'));
         await press(page, key);
-        const expected = { ...was };
-        if (outcome === 'computed') {
-            await page.waitForSelector('#frmTemplateResults:not([hidden])', { timeout: 5000 });
-            Object.assign(expected, { view: 'results', memo: report });
-        } else if (outcome === 'data cleared') {
-            Object.assign(expected, { fields: Array(8).fill('') });
-        } else if (outcome === 'results cleared') {
-            Object.assign(expected, { memo: '' });
-        } else if (outcome === 'returned') {
-            await page.waitForSelector('#frmTemplate:not([hidden])');
-            Object.assign(expected, { view: 'worksheet' });
-        } else if (outcome === 'printed') {
-            Object.assign(expected, { printed: 1 });
-        }
+        if (outcome === 'computed') await page.waitForSelector('#frmTemplateResults:not([hidden])');
         await page.waitForTimeout(400); // time for a wrongly pressed button to show
-        assert.deepEqual(await state(), expected, row);
-        const expectedEvents = outcome.startsWith('download') || outcome === 'file chooser'
-            ? [outcome] : [];
-        assert.deepEqual(events, expectedEvents, row);
+        assert.deepEqual(await state(), expectedState(outcome, was, report), row);
+        assert.deepEqual(events, expectedEvents(outcome), row);
         await context.close();
     }
 }
@@ -570,7 +532,7 @@ test('a poisoned stored value gives a message and a working page; a failed start
 // selected text and messages after.
 const Refused = 'INPUT ERROR\n\nEnter numeric data only.';
 const TooLong = 'Maximum length of input is 6 characters.';
-export const PasteRows = [
+const PasteRows = [
     ['', 0, '12\n', '12', 2, '', []],
     ['', 0, '12\r\n', '12', 2, '', []],
     ['', 0, ' 90 ', '90', 2, '', []],
@@ -587,6 +549,7 @@ export const PasteRows = [
     ['', 0, '1e5', '', 0, '', [Refused]],
     ['', 0, '\u0661\u0662', '', 0, '', [Refused]], // Arabic-Indic digits
     ['', 0, ' 80 ', '80', 2, '', []],
+    ['', 0, '1'.repeat(1_500_000), '111111', 6, '111111', [TooLong]], // once beyond the stack
 ];
 
 async function prepareField(page, id, text, caret) {
