@@ -215,6 +215,9 @@ function showStartFailure(error) {
     for (const field of fields) {
         let composing = false;
         let keystroke = false; // the change under way is one typed character, judged already
+        let keyDown = false; // a key is down in the field: its release applies the length rule
+        field.addEventListener('keydown', () => { keyDown = true; });
+        field.addEventListener('blur', () => { keyDown = false; });
         field.addEventListener('beforeinput', async (event) => {
             if (composing) return;
             remember(field);
@@ -237,6 +240,9 @@ function showStartFailure(error) {
             if (keystroke && event.inputType === 'insertText') {
                 keystroke = false;
                 remember(field);
+                // A character that came without a key (a phone's keyboard, dictation): no
+                // release follows, so the length rule applies at once.
+                if (!keyDown) await limitLengthNow(field);
                 return;
             }
             keystroke = false;
@@ -256,6 +262,7 @@ function showStartFailure(error) {
             await pasteInto(field, data);
         });
         field.addEventListener('keyup', async (event) => {
+            keyDown = false;
             if (event.ctrlKey || event.altKey || event.metaKey) return;
             if (lengthOf(field.value) <= 6) return;
             await limitLengthNow(field);

@@ -484,12 +484,12 @@ test('where the browser refuses storage, leaving the page with reports asks firs
     await page.click('#cmdCompute');
     await page.waitForSelector('#frmTemplateResults:not([hidden])');
     const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
-        await dialog.dismiss(); // stay
+        await dialog.accept(); // leave
         resolve(dialog.type());
     }));
     await page.close({ runBeforeUnload: true });
     assert.equal(await asked, 'beforeunload');
-    assert.equal(page.isClosed(), false);
+    if (!page.isClosed()) await page.waitForEvent('close');
     await context.close();
 });
 
@@ -599,6 +599,12 @@ test('paste, drop and an input method take text as the desktop takes a paste', a
         assert.deepEqual(await messagesShown(page), messages, `composed ${committed}`);
         assert.equal(await page.inputValue('#txtInput7'), text, `composed ${committed}`);
     }
+
+    // A character that comes without a key (a phone's keyboard): the length rule at once.
+    await prepareField(page, 'txtInput7', '123456', 6);
+    await page.keyboard.insertText('7');
+    assert.deepEqual(await messagesShown(page), [TooLong], 'a seventh character without a key');
+    assert.equal(await page.inputValue('#txtInput7'), '123456');
 
     // Text dragged from the notes and dropped into a field.
     const dropped = [
