@@ -177,9 +177,12 @@ function showStartFailure(error) {
                was[was.length - 1 - suffix] === now[now.length - 1 - suffix]) ++suffix;
         return [prefix, now.length - suffix];
     }
+    // The paste rule; a null character, which would end the text on its way to the core, is
+    // handed over as another character the rule refuses.
+    const filterPaste = (text) => call('gapscore_filter_paste', text.replaceAll('\0', '\uFFFD'));
     // Inserts a pasted text over the selection, as judged.
     async function pasteInto(field, text) {
-        const answer = call('gapscore_filter_paste', text);
+        const answer = filterPaste(text);
         if (!answer.accepted) {
             await showDialogs(answer, field);
             return;
@@ -197,7 +200,7 @@ function showStartFailure(error) {
         const inserted = now.slice(start, end);
         remember(field);
         if (inserted === '') return; // a deletion
-        const answer = call('gapscore_filter_paste', inserted);
+        const answer = filterPaste(inserted);
         if (!answer.accepted) {
             field.value = was.value;
             field.setSelectionRange(was.start, was.end);

@@ -549,6 +549,7 @@ const PasteRows = [
     ['', 0, '1e5', '', 0, '', [Refused]],
     ['', 0, '\u0661\u0662', '', 0, '', [Refused]], // Arabic-Indic digits
     ['', 0, ' 80 ', '80', 2, '', []],
+    ['', 0, '1\u00002', '', 0, '', [Refused]], // a null character inside
     ['', 0, '1'.repeat(1_500_000), '111111', 6, '111111', [TooLong]], // once beyond the stack
 ];
 
