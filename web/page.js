@@ -405,6 +405,11 @@ function showStartFailure(error) {
         try { if (store) store.setItem(ViewKey, view); } catch { /* the view is a convenience */ }
     }
     memo.addEventListener('input', keepReports);
+    // Another tab of the page kept its own reports in their place: this tab's are no longer
+    // kept, until its next change keeps them again.
+    window.addEventListener('storage', (event) => {
+        if (event.key === ReportsKey && event.newValue !== memo.value) reportsKept = false;
+    });
     window.addEventListener('beforeunload', (event) => {
         if (memo.value === '' || reportsKept) return;
         event.preventDefault();
