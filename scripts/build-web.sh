@@ -40,11 +40,11 @@ mapfile -t SOURCES < <(grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/web/core-sourc
 # build in any folder gives the same bytes.
 CXXFLAGS=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -Wpedantic -Wshadow -Werror
           -I"$ROOT/src" -ffile-prefix-map="$ROOT/=")
-EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_read_normative","_gapscore_texts","_gapscore_binary128_error"]'
+EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_open_normative","_gapscore_filter_paste","_malloc","_free","_gapscore_texts","_gapscore_binary128_error"]'
 LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
          -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
          -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS="$EXPORTS"
-         -sEXPORTED_RUNTIME_METHODS='["ccall","cwrap","UTF8ToString"]')
+         -sEXPORTED_RUNTIME_METHODS='["ccall","cwrap","UTF8ToString","stringToUTF8","lengthBytesUTF8","writeArrayToMemory"]')
 
 # Debian's emscripten runs its JavaScript tools (acorn) from Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"

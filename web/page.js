@@ -6,6 +6,17 @@
 /* global createGapscoreCore */
 'use strict';
 
+// Any failure of the start is shown on the page, in the place of "Loading…".
+function showStartFailure(error) {
+    const status = document.getElementById('loading');
+    status.textContent = 'The page could not start: ' +
+        (error && error.message ? error.message : String(error)) +
+        '. Reload the page; if this persists, use the desktop program.';
+    status.setAttribute('role', 'alert');
+    status.classList.add('failure');
+    status.hidden = false;
+}
+
 (async () => {
     const $ = (id) => document.getElementById(id);
     const FieldIds = ['txtInput1', 'txtInput2', 'txtInput3', 'txtInput4', 'txtInput5',
@@ -14,7 +25,11 @@
     const NormativeFieldCount = 6;
     const PatientFirstField = 6; // field 7, the individual's score on Test X
     const StorageKey = 'gapscore.normative-data'; // the text of a gapscore.txt
-    const LargestDataFile = 1024 * 1024;
+    const ReportsKey = 'gapscore.reports'; // the results area's text
+    const ViewKey = 'gapscore.view'; // 'results' while the results are shown
+    const LargestDataFile = 1024 * 1024; // as the core's MaxNormativeDataBytes
+    // Far more reports than a day's work (about 1,500 characters each); more is not restored.
+    const LargestStoredReports = 4 * 1024 * 1024;
     const BusyIndicatorDelayMs = 150;
     const FieldSeparator = '\x1f';
 
@@ -36,8 +51,39 @@
     const wasmBinary = Uint8Array.from(atob($('coreWasm').textContent.trim()),
                                        (ch) => ch.charCodeAt(0));
     const core = await createGapscoreCore({ wasmBinary });
-    const call = (name, types, args) => JSON.parse(core.ccall(name, 'string', types, args));
-    const callText = (name, types, args) => core.ccall(name, 'string', types, args);
+    // Calls an exported routine. Texts and bytes are handed over in the module's heap, never
+    // on its small stack, so that no text is too long to pass (a pasted or stored text of
+    // millions of characters included). A Uint8Array goes as its address and its length.
+    function callText(name, args) {
+        const types = [];
+        const values = [];
+        const owned = [];
+        try {
+            for (const arg of args) {
+                if (typeof arg === 'string') {
+                    const size = core.lengthBytesUTF8(arg) + 1;
+                    const address = core._malloc(size);
+                    owned.push(address);
+                    core.stringToUTF8(arg, address, size);
+                    types.push('number');
+                    values.push(address);
+                } else if (arg instanceof Uint8Array) {
+                    const address = core._malloc(Math.max(arg.length, 1));
+                    owned.push(address);
+                    core.writeArrayToMemory(arg, address);
+                    types.push('number', 'number');
+                    values.push(address, arg.length);
+                } else {
+                    types.push('number');
+                    values.push(arg);
+                }
+            }
+            return core.ccall(name, 'string', types, values);
+        } finally {
+            for (const address of owned) core._free(address);
+        }
+    }
+    const call = (name, ...args) => JSON.parse(callText(name, args));
 
     // ---- message boxes and the beep ----------------------------------------------------------
     const box = $('messageBox');
@@ -88,34 +134,141 @@
     }
 
     // ---- the worksheet's texts ---------------------------------------------------------------
-    const texts = call('gapscore_texts', [], []);
+    const texts = call('gapscore_texts');
     $('worksheetTitle').textContent = texts.title;
     document.title = texts.title;
     $('DescripFld').textContent = PaperSentence + ' ' + DescriptionBody;
     texts.captions.forEach((caption, k) => { $(`Label${k + 1}`).textContent = caption; });
 
     // ---- keystroke rules (the desktop's FilterNumericKey and LimitInputLength) ---------------
+    // A typed character is judged before it is inserted; the length rule follows when the key
+    // is released. Text that arrives at once (a paste, a drop, an input method's or a phone
+    // keyboard's text of several characters, a replacement) is judged as the desktop judges a
+    // paste: the blanks and line ends around it dropped, any refused character refusing it
+    // whole with the keystroke's message, and the six-character rule at once.
+    const lengthOf = (text) => [...text].length;
+    async function limitLengthNow(field) {
+        if (lengthOf(field.value) <= 6) return;
+        const answer = call('gapscore_limit_length', field.value);
+        await showDialogs(answer, field);
+        field.value = answer.text;
+        field.select();
+        remember(field);
+    }
+    // The text and selection each field had before the change being made.
+    const before = new Map();
+    function remember(field) {
+        before.set(field, { value: field.value, start: field.selectionStart,
+                            end: field.selectionEnd });
+    }
+    // The span of `now` that an edit inserted into `was`, the caret standing after it (as the
+    // desktop's worksheet finds it).
+    function insertedSpan(was, now, caret) {
+        const grown = now.length - was.length;
+        if (grown > 0 && caret >= grown && caret <= now.length &&
+            now.slice(0, caret - grown) === was.slice(0, caret - grown) &&
+            now.slice(caret) === was.slice(caret - grown))
+            return [caret - grown, caret];
+        const shorter = Math.min(was.length, now.length);
+        let prefix = 0;
+        while (prefix < shorter && was[prefix] === now[prefix]) ++prefix;
+        let suffix = 0;
+        while (suffix < shorter - prefix &&
+               was[was.length - 1 - suffix] === now[now.length - 1 - suffix]) ++suffix;
+        return [prefix, now.length - suffix];
+    }
+    // The paste rule; a null character, which would end the text on its way to the core, is
+    // handed over as another character the rule refuses.
+    const filterPaste = (text) => call('gapscore_filter_paste', text.replaceAll('\0', '\uFFFD'));
+    // Inserts a pasted text over the selection, as judged.
+    async function pasteInto(field, text) {
+        const answer = filterPaste(text);
+        if (!answer.accepted) {
+            await showDialogs(answer, field);
+            return;
+        }
+        if (answer.text === '') return; // only blanks or line ends: nothing is inserted
+        field.setRangeText(answer.text, field.selectionStart, field.selectionEnd, 'end');
+        remember(field);
+        await limitLengthNow(field);
+    }
+    // Judges what reached the field since `before` other than by a judged keystroke.
+    async function judgeArrived(field) {
+        const was = before.get(field) || { value: '', start: 0, end: 0 };
+        const now = field.value;
+        const [start, end] = insertedSpan(was.value, now, field.selectionEnd);
+        const inserted = now.slice(start, end);
+        remember(field);
+        if (inserted === '') return; // a deletion
+        const answer = filterPaste(inserted);
+        if (!answer.accepted) {
+            field.value = was.value;
+            field.setSelectionRange(was.start, was.end);
+            remember(field);
+            await showDialogs(answer, field);
+            return;
+        }
+        if (answer.text !== inserted) {
+            field.value = now.slice(0, start) + answer.text + now.slice(end);
+            field.setSelectionRange(start + answer.text.length, start + answer.text.length);
+            remember(field);
+        }
+        await limitLengthNow(field);
+    }
     for (const field of fields) {
+        let composing = false;
+        let keystroke = false; // the change under way is one typed character, judged already
+        let keyDown = false; // a key is down in the field: its release applies the length rule
+        field.addEventListener('keydown', () => { keyDown = true; });
+        field.addEventListener('blur', () => { keyDown = false; });
         field.addEventListener('beforeinput', async (event) => {
+            if (composing) return;
+            remember(field);
+            keystroke = false;
             if (event.inputType !== 'insertText' || !event.data) return;
-            for (const ch of event.data) {
-                const code = ch.codePointAt(0);
-                // Beyond one byte nothing can make up a number: 128 stands for any of them.
-                const answer = call('gapscore_filter_key', ['number'], [code > 255 ? 128 : code]);
-                if (!answer.accepted) {
-                    event.preventDefault();
-                    await showDialogs(answer, field);
-                    return;
-                }
+            const characters = [...event.data];
+            if (characters.length !== 1) return; // several at once: judged as a paste
+            const code = characters[0].codePointAt(0);
+            // Beyond one byte nothing can make up a number: 128 stands for any of them.
+            const answer = call('gapscore_filter_key', code > 255 ? 128 : code);
+            if (!answer.accepted) {
+                event.preventDefault();
+                await showDialogs(answer, field);
+                return;
             }
+            keystroke = true;
+        });
+        field.addEventListener('input', async (event) => {
+            if (composing || event.isComposing) return;
+            if (keystroke && event.inputType === 'insertText') {
+                keystroke = false;
+                remember(field);
+                // A character that came without a key (a phone's keyboard, dictation): no
+                // release follows, so the length rule applies at once.
+                if (!keyDown) await limitLengthNow(field);
+                return;
+            }
+            keystroke = false;
+            await judgeArrived(field);
+        });
+        field.addEventListener('compositionstart', () => {
+            remember(field);
+            composing = true;
+        });
+        field.addEventListener('compositionend', async () => {
+            composing = false;
+            await judgeArrived(field);
+        });
+        field.addEventListener('paste', async (event) => {
+            event.preventDefault();
+            const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+            await pasteInto(field, data);
         });
         field.addEventListener('keyup', async (event) => {
+            keyDown = false;
             if (event.ctrlKey || event.altKey || event.metaKey) return;
-            if ([...field.value].length <= 6) return;
-            const answer = call('gapscore_limit_length', ['string'], [field.value]);
-            await showDialogs(answer, field);
-            field.value = answer.text;
-            field.select();
+            if (lengthOf(field.value) <= 6) return;
+            await limitLengthNow(field);
         });
     }
     // A field that gains the focus from the keyboard has its text selected, as on the desktop.
@@ -131,20 +284,48 @@
         }
     }
     function fileTextOfFields() {
-        return callText('gapscore_normative_file_text', ['string'],
-                        [fields.map((f) => f.value).join(FieldSeparator)]);
+        return callText('gapscore_normative_file_text', [fields.map((f) => f.value).join(FieldSeparator)]);
     }
-    // Fills fields 1 to 6 from a gapscore.txt text, as the desktop program's start-up does.
-    async function restoreFrom(content, focusAfter) {
-        const answer = call('gapscore_read_normative', ['string'], [content]);
-        for (let k = 0; k < NormativeFieldCount; ++k)
-            fields[k].value = k < answer.values.length ? answer.values[k] : '';
-        if (answer.error) await showMessage('Error', answer.error, focusAfter);
+    // The six control-sample values of a data text, checked as the desktop reads its file but
+    // refused whole when it is not six valid values: the fields keep what they held then, and
+    // the message names the source (`name`: the file's; empty for the browser's copy).
+    async function restoreFrom(name, bytes, byteSize, focusAfter) {
+        const tooLarge = byteSize > LargestDataFile;
+        const answer = call('gapscore_open_normative', name, tooLarge ? new Uint8Array() : bytes,
+                            byteSize);
+        if (answer.error) {
+            await showMessage('Error', answer.error, focusAfter);
+            return false;
+        }
+        answer.values.forEach((text, k) => { fields[k].value = text; remember(fields[k]); });
+        return true;
     }
     function focusWorksheet() {
         const target = fields[0].value === '' ? fields[0] : fields[PatientFirstField];
         target.focus();
         target.select();
+    }
+
+    // ---- the two views --------------------------------------------------------------------------
+    // Only the buttons on screen carry their access keys: a key never presses a hidden button
+    // (Alt+C is Compute on the worksheet and Clear Results on the results).
+    function showView(results) {
+        $('frmTemplate').hidden = results;
+        $('frmTemplateResults').hidden = !results;
+        for (const button of document.querySelectorAll('[data-accesskey]')) {
+            if (button.closest('section').hidden) button.removeAttribute('accesskey');
+            else button.setAttribute('accesskey', button.dataset.accesskey);
+        }
+        keepView(results ? 'results' : 'worksheet');
+    }
+    function showResults(caption) {
+        showView(true);
+        $('resultsTitle').textContent = caption;
+        document.title = caption;
+    }
+    function showWorksheet() {
+        showView(false);
+        document.title = texts.title;
     }
 
     // ---- Compute in a worker -----------------------------------------------------------------
@@ -157,6 +338,18 @@
     function startWorker() {
         worker = new Worker(workerUrl);
         worker.postMessage({ wasmBinary });
+        // A worker that fails (its core cannot start, or it runs out of memory) ends the
+        // Compute under way with a message, and a fresh worker takes its place.
+        worker.onerror = (event) => {
+            event.preventDefault();
+            if (!pending) return;
+            const { resolve } = pending;
+            pending = null;
+            worker.terminate();
+            startWorker();
+            resolve({ lines: [], warnings: [], errors: [
+                `The report could not be computed: ${event.message || 'the computation failed'}.`] });
+        };
         worker.onmessage = (event) => {
             if (event.data.ready || !pending || event.data.id !== pending.id) return;
             const { resolve } = pending;
@@ -193,12 +386,51 @@
         if (lines[lines.length - 1] === '') lines.pop();
         return lines;
     }
+    // The reports are kept in the browser's storage, as the control sample is, so that a
+    // reload or a closed tab loses none; `reportsKept` says whether the last change was kept.
+    let reportsKept = true;
+    function keepReports() {
+        const store = storage();
+        try {
+            if (!store) throw new Error('no storage');
+            if (memo.value === '') store.removeItem(ReportsKey);
+            else store.setItem(ReportsKey, memo.value);
+            reportsKept = true;
+        } catch {
+            reportsKept = false; // refused or full: leaving the page then asks first
+        }
+    }
+    function keepView(view) {
+        const store = storage();
+        try { if (store) store.setItem(ViewKey, view); } catch { /* the view is a convenience */ }
+    }
+    memo.addEventListener('input', keepReports);
+    // Another tab of the page kept its own reports in their place: this tab's are no longer
+    // kept, until its next change keeps them again.
+    window.addEventListener('storage', (event) => {
+        if (event.key === ReportsKey && event.newValue !== memo.value) reportsKept = false;
+    });
+    window.addEventListener('beforeunload', (event) => {
+        if (memo.value === '' || reportsKept) return;
+        event.preventDefault();
+        event.returnValue = ''; // the browser asks whether to leave; the reports would be lost
+    });
+    // Scrolls the results area so that line `index` is its first line shown (lines never wrap
+    // there, so each line is one row of the area's line height).
+    function scrollToLine(index) {
+        const style = getComputedStyle(memo);
+        const lineHeight = parseFloat(style.lineHeight);
+        if (Number.isFinite(lineHeight)) memo.scrollTop = index * lineHeight;
+    }
     function appendLines(lines) {
         let added = '';
         if (memo.value !== '' && !memo.value.endsWith('\n')) added += '\n';
+        const firstNew = memoLines().length;
         for (const line of lines) added += line + '\n';
         memo.value += added;
-        memo.scrollTop = memo.scrollHeight;
+        memo.scrollLeft = 0;
+        scrollToLine(firstNew);
+        keepReports();
     }
     function notesLines() {
         const notes = $('memoComments').value.replace(/\r\n?/g, '\n');
@@ -210,7 +442,7 @@
         if (computing) return;
         const started = performance.now();
         const fieldTexts = fields.map((f) => f.value);
-        const check = call('gapscore_check_fields', ['string'], [fieldTexts.join(FieldSeparator)]);
+        const check = call('gapscore_check_fields', fieldTexts.join(FieldSeparator));
         if (check.field >= 0) {
             const bad = fields[check.field];
             await showDialogs(check, bad);
@@ -244,10 +476,7 @@
         }
         await showDialogs(result, $('cmdCompute'));
         if (result.lines.length === 0) return;
-        $('frmTemplate').hidden = true;
-        $('frmTemplateResults').hidden = false;
-        $('resultsTitle').textContent = result.caption;
-        document.title = result.caption;
+        showResults(result.caption);
         appendLines(result.lines);
         $('cmdReturn').focus();
         // For measurements: from the press of Compute to the report in the results area.
@@ -256,7 +485,10 @@
     $('cmdCompute').addEventListener('click', compute);
 
     $('btnclearData').addEventListener('click', () => {
-        for (const field of fields) field.value = '';
+        for (const field of fields) {
+            field.value = '';
+            remember(field);
+        }
         $('memoComments').value = '';
         const store = storage();
         if (store) {
@@ -282,13 +514,9 @@
         const file = $('fileOpenData').files[0];
         $('fileOpenData').value = '';
         if (!file) return;
-        if (file.size > LargestDataFile) {
-            await showMessage('Error', `The normative data could not be read from ${file.name}: ` +
-                              'it is larger than 1 MiB.', $('cmdOpenData'));
-            return;
-        }
-        await restoreFrom(await file.text(), $('cmdOpenData'));
-        focusWorksheet();
+        const bytes = file.size > LargestDataFile ? new Uint8Array()
+            : new Uint8Array(await file.arrayBuffer());
+        if (await restoreFrom(file.name, bytes, file.size, $('cmdOpenData'))) focusWorksheet();
     });
 
     // ---- results -----------------------------------------------------------------------------
@@ -296,11 +524,13 @@
         const text = memoLines().map((line) => line + '\r\n').join('');
         download('results.txt', new TextEncoder().encode(text));
     });
-    $('cmdClearResults').addEventListener('click', () => { memo.value = ''; memo.focus(); });
+    $('cmdClearResults').addEventListener('click', () => {
+        memo.value = '';
+        keepReports();
+        memo.focus();
+    });
     $('cmdReturn').addEventListener('click', () => {
-        $('frmTemplateResults').hidden = true;
-        $('frmTemplate').hidden = false;
-        document.title = texts.title;
+        showWorksheet();
         focusWorksheet();
     });
     // Printing shows only the report (the print style sheet), each line as it stands.
@@ -311,11 +541,34 @@
     });
 
     // ---- start -------------------------------------------------------------------------------
+    // What the browser kept is checked as an opened file is: a bad or oversized value is
+    // ignored, with a message.
     const store = storage();
-    const saved = store ? store.getItem(StorageKey) : null;
+    const read = (key) => {
+        try { return store ? store.getItem(key) : null; } catch { return null; }
+    };
+    const saved = read(StorageKey);
+    const savedReports = read(ReportsKey);
+    const savedView = read(ViewKey);
+    const startMessages = [];
     $('loading').hidden = true;
-    if (saved !== null) await restoreFrom(saved, fields[0]);
-    focusWorksheet();
+    showWorksheet();
+    if (savedReports !== null && savedReports.length > LargestStoredReports) {
+        startMessages.push('The reports kept by this browser were not restored: they are larger ' +
+                           `than ${LargestStoredReports} characters.`);
+    } else if (savedReports) {
+        memo.value = savedReports;
+        if (savedView === 'results') showResults(texts.resultsCaption);
+    }
+    if (saved !== null) {
+        const bytes = saved.length > LargestDataFile ? new Uint8Array()
+            : new TextEncoder().encode(saved);
+        await restoreFrom('', bytes, Math.max(saved.length, bytes.length), fields[0]);
+    }
+    for (const text of startMessages) await showMessage('Error', text, fields[0]);
+    for (const field of fields) remember(field);
+    if ($('frmTemplate').hidden) $('cmdReturn').focus();
+    else focusWorksheet();
     window.gapscoreReadyMs = performance.now(); // since the navigation began
     document.documentElement.dataset.ready = 'true';
-})();
+})().catch(showStartFailure);

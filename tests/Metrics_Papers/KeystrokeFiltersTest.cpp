@@ -2,6 +2,9 @@
 // The worksheet's keystroke rules: which characters pass, and the length limit of six.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "Metrics_Papers/ReportInputLine.h"
 #include "RecordingDialogs.h"
@@ -48,6 +51,49 @@ TEST(LimitInputLength, CutsToSixCharactersWithBeepAndWarning) {
             EXPECT_EQ(dialogs.warnings[0], "Maximum length of input is 6 characters.");
         } else {
             EXPECT_TRUE(dialogs.warnings.empty()) << c.text;
+        }
+    }
+}
+
+// The desktop worksheet's paste rows: blanks and line ends around dropped, anything else that
+// typing refuses refuses the whole text with the keystroke's message.
+TEST(FilterPastedText, TakesAPasteAsTypingWouldBe) {
+    struct Case {
+        std::string pasted;
+        std::optional<std::string> kept;
+    };
+    const Case cases[] = {
+        {"12\n", "12"},
+        {"12\r\n", "12"},
+        {" 90 ", "90"},
+        {"\t0.5\t", "0.5"},
+        {"\xC2\xA0-1.5\xE2\x80\x83", "-1.5"}, // no-break space before, em space after
+        {"\n", ""},
+        {"12345678", "12345678"}, // the length rule is the field's, after the insertion
+        {"a", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1 2", std::nullopt},
+        {"12\t13\n", std::nullopt}, // two cells of a row
+        {"1e5", std::nullopt},
+        {"\xD9\xA1\xD9\xA2", std::nullopt}, // Arabic-Indic digits
+        {"\xEF\xBC\x91", std::nullopt},     // a full-width digit
+        {std::string("1\0"
+                     "2",
+                     3),
+         std::nullopt}, // a null character inside
+        {"\xFF"
+         "1",
+         std::nullopt}, // not UTF-8
+    };
+    for (const auto& c : cases) {
+        RecordingDialogs dialogs;
+        EXPECT_EQ(FilterPastedText(c.pasted, dialogs), c.kept) << c.pasted;
+        EXPECT_EQ(dialogs.beeps, c.kept ? 0 : 1) << c.pasted;
+        if (c.kept) {
+            EXPECT_TRUE(dialogs.warnings.empty()) << c.pasted;
+        } else {
+            ASSERT_EQ(dialogs.warnings.size(), 1u) << c.pasted;
+            EXPECT_EQ(dialogs.warnings[0], "INPUT ERROR\r\rEnter numeric data only.");
         }
     }
 }

@@ -155,6 +155,55 @@ private slots:
         QCOMPARE(outcome.texts, readBefore);
     }
 
+    // The browser page's Open and its stored copy: the same value rules, but six values or
+    // nothing at all.
+    void aTextMustHoldAllSixValues_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the example's file")
+            << QByteArray("100 15 50 10 .6 30 85 62 ")
+            << QStringList{"100", "15", "50", "10", "0.6", "30"} << QString();
+        QTest::newRow("separate lines, more values")
+            << QByteArray("1e2\r\n15.50\r\n50\n10\n.6\n1234567\n85\n62\n9 9")
+            << QStringList{"100", "15.5", "50", "10", "0.6", "1.23457E6"} << QString();
+        QTest::newRow("empty") << QByteArray() << QStringList{} << "it holds no values";
+        QTest::newRow("blanks and line ends only")
+            << QByteArray(" \r\n\t ") << QStringList{} << "it holds no values";
+        QTest::newRow("five values") << QByteArray("100 15 50 10 .6") << QStringList{}
+                                     << "it holds only 5 of the 6 values needed";
+        QTest::newRow("end mark after two") << QByteArray("1 2 \x1a 3 4 5 6") << QStringList{}
+                                            << "it holds only 2 of the 6 values needed";
+        QTest::newRow("decimal comma") << QByteArray("100 15 0,6 10 .6 30") << QStringList{}
+                                       << "value 3 (\"0,6\") is not a number";
+        QTest::newRow("a saved report")
+            << QByteArray("\r\nGAPSCORE.EXE: Point estimate") << QStringList{}
+            << "value 1 (\"GAPSCORE.EXE:\") is not a number";
+        QTest::newRow("a CSV row") << QByteArray("100,15,100,15,0.6,30\n") << QStringList{}
+                                   << "value 1 (\"100,15,100,15,0.6,30\") is not a number";
+        QTest::newRow("not a number")
+            << QByteArray("NaN 1 2 3 4 5") << QStringList{} << "value 1 (\"NaN\") is not a number";
+        QTest::newRow("beyond the double range") << QByteArray("1 2 3 4 5 1e999") << QStringList{}
+                                                 << "value 6 (\"1e999\") is not a number";
+        QTest::newRow("binary bytes, not quoted")
+            << QByteArray("\x89PNG\x1a\n\x00\x00", 8) << QStringList{} << "value 1 is not a number";
+    }
+    void aTextMustHoldAllSixValues() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, values);
+        QFETCH(QString, error);
+        QStringList read;
+        QString refused;
+        try {
+            for (const std::string& text : ReadAllNormativeValues(content.toStdString(), 6))
+                read << QString::fromStdString(text);
+        } catch (const NormativeDataError& failure) {
+            refused = QString::fromStdString(failure.what());
+        }
+        QCOMPARE(refused, error);
+        QCOMPARE(read, values);
+    }
+
     void noFileReadsNothingAndSaysNothing() {
         const ReadOutcome outcome = ReadSix(path_);
         QCOMPARE(outcome.error, QString());

@@ -125,12 +125,14 @@ void EnsureTexts() {
 
 extern "C" {
 
-// The worksheet's texts: {"title": the program title, "captions": the eight field captions}.
+// The worksheet's texts: {"title": the program title, "captions": the eight field captions,
+// "resultsCaption": the results' caption once a report is there}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
     EnsureTexts();
     return Give(
         "{\"title\":" + JsonString(ProgramTitle) + ",\"captions\":" +
-        JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) + "}");
+        JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) +
+        ",\"resultsCaption\":" + JsonString(ResultsCaption()) + "}");
 }
 
 // The keystroke filter for one character code (0..255): {"accepted", "beep", "warnings"}.
@@ -146,6 +148,15 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_limit_length(const char* text) {
     PageDialogs dialogs;
     const std::string kept = LimitInputLength(text, dialogs);
     return Give("{\"text\":" + JsonString(kept) + "," + dialogs.Json() + "}");
+}
+
+// A text pasted, dropped or composed into a field (UTF-8): {"accepted", "text": what the
+// field takes, "beep", "warnings"}.
+EMSCRIPTEN_KEEPALIVE const char* gapscore_filter_paste(const char* text) {
+    PageDialogs dialogs;
+    const std::optional<std::string> kept = FilterPastedText(text, dialogs);
+    return Give("{\"accepted\":" + std::string(kept ? "true" : "false") + ",\"text\":" +
+                JsonString(kept.value_or(std::string())) + "," + dialogs.Json() + "}");
 }
 
 // Compute's field checks: {"field": index of the first refused field or -1, "warnings"}.
@@ -232,19 +243,34 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_normative_file_text(const char* packed
     return Give(content);
 }
 
-// The first six values of a normative data file's text, as the worksheet restores them:
-// {"values": [texts restored before any error], "error": the error box's text or ""}.
-EMSCRIPTEN_KEEPALIVE const char* gapscore_read_normative(const char* content) {
+// The six control-sample values of a normative data text, for Open (name: the file's name)
+// and for the copy the browser keeps (name empty). byteSize: the text's size in bytes; a text
+// beyond MaxNormativeDataBytes is refused unread (the page then passes no bytes). A text that
+// is not six valid values is refused whole, nothing made up:
+// {"values": the six texts, or [] when refused, "error": the error box's text or ""}.
+EMSCRIPTEN_KEEPALIVE const char* gapscore_open_normative(const char* name, const char* bytes,
+                                                         int length, double byteSize) {
     constexpr int RestoredFields = 6;
+    const std::string source =
+        *name != '\0' ? std::string("The normative data could not be read from ") + name + ": "
+                      : std::string("The normative data kept by this browser were "
+                                    "ignored: ");
     std::vector<std::string> values;
     std::string error;
-    try {
-        ReadNormativeValues(content, RestoredFields,
-                            [&values](int, const std::string& text) { values.push_back(text); });
-    } catch (const NormativeDataError& failure) {
-        error = WithFullStop(failure.what());
+    if (byteSize > static_cast<double>(MaxNormativeDataBytes)) {
+        error = source + "it is larger than " + std::to_string(MaxNormativeDataBytes) +
+                " bytes, far more than the data file ever holds";
+    } else {
+        try {
+            values = ReadAllNormativeValues(
+                std::string(bytes, static_cast<std::size_t>(length > 0 ? length : 0)),
+                RestoredFields);
+        } catch (const NormativeDataError& failure) {
+            error = source + failure.what();
+        }
     }
-    return Give("{\"values\":" + JsonArray(values) + ",\"error\":" + JsonString(error) + "}");
+    return Give("{\"values\":" + JsonArray(values) +
+                ",\"error\":" + JsonString(error.empty() ? error : WithFullStop(error)) + "}");
 }
 
 } // extern "C"

@@ -131,12 +131,17 @@ export function engineSuite({ engine, start, identitySeed }) {
         assert.deepEqual(bytes, Buffer.from(WorkedReport.replace(/\n/g, '\r\n'), 'utf8'));
     });
 
-    test(`${engine}: the normative values survive a reload`, { timeout: TestTimeoutMs },
-         async () => {
+    test(`${engine}: the normative values and the reports survive a reload`,
+         { timeout: TestTimeoutMs }, async () => {
         await openFresh(session, pageUrl);
         await typeWorkedExampleAndCompute(session);
         await session.reload();
         await waitUntil(session, 'the page to be ready after the reload', ready);
+        // The page reopens where it was left: on the results, the report kept.
+        assert.ok(await session.evaluate(resultsShown), 'the results are shown after the reload');
+        assert.equal(await session.evaluate(() => document.getElementById('memoResults').value),
+                     WorkedReport);
+        await session.click('cmdReturn');
         assert.deepEqual(await session.evaluate(fieldValues, FieldIds),
                          ['100', '15', '100', '15', '0.6', '30', '', '']);
         assert.equal(await session.evaluate(() => document.activeElement.id), 'txtInput7');

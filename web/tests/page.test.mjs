@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedState } from './access-keys.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -87,6 +88,27 @@ async function typeWorkedExample(page, { notes = true } = {}) {
     for (const [k, text] of WorkedFields.entries()) {
         await page.keyboard.type(text);
         if (k < WorkedFields.length - 1) await page.keyboard.press('Tab');
+    }
+}
+
+async function fieldValues(page) {
+    return page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
+}
+
+// The messages shown one after another (each closed with OK) until none comes within a moment
+// (the first may take `firstMs`, a start-up's).
+async function messagesShown(page, { quietMs = 400, firstMs = quietMs } = {}) {
+    const shown = [];
+    for (;;) {
+        try {
+            await page.waitForSelector('#messageBox[open]',
+                                       { timeout: shown.length ? quietMs : firstMs });
+        } catch {
+            return shown;
+        }
+        shown.push(await page.textContent('#messageText'));
+        await page.click('#messageOk');
+        await page.waitForSelector('#messageBox', { state: 'hidden' });
     }
 }
 
@@ -170,11 +192,17 @@ test('a long Compute shows the busy indicator and can be cancelled; the page sta
     const page = await openPage(context);
     // The largest sample size, and scores 1/15 SD apart (so the limits can be found): the
     // t test's series alone then takes a billion steps.
+    // The sample size is longer than a field takes from the keyboard: it is set as a restored
+    // value would be, unjudged.
     const fields = ['100', '15', '100', '15', '0.6', '2147483647', '100', '101'];
-    for (const [k, text] of fields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    await page.evaluate(({ ids, texts }) => ids.forEach((id, k) => {
+        document.getElementById(id).value = texts[k];
+    }), { ids: FieldIds, texts: fields });
     await page.click('#cmdCompute');
     await page.waitForSelector('#busy:not([hidden])');
     assert.equal(await page.isDisabled('#cmdCompute'), true);
+    // and looks it
+    assert.ok(await page.$eval('#cmdCompute', (b) => Number(getComputedStyle(b).opacity) < 0.6));
     // The page answers while the worker computes: typing into the notes works.
     await page.fill('#memoComments', 'still responsive');
     await page.click('#cmdCancel');
@@ -203,6 +231,8 @@ test('the normative values survive a reload; Clear Data forgets them', async () 
     await page.waitForSelector('html[data-ready="true"]');
     const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
     assert.deepEqual(values, ['100', '15', '100', '15', '0.6', '30', '', '']);
+    // The page opens on the report it showed; back on the worksheet, the patient's score waits.
+    await page.click('#cmdReturn');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput7');
     await page.click('#btnclearData');
     await page.reload();
@@ -249,10 +279,37 @@ test('Open gapscore.txt restores the six values in the general format', async ()
     await page.waitForFunction(() => document.getElementById('txtInput1').value !== '');
     const values = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), FieldIds);
     assert.deepEqual(values.slice(0, 6), ['100', '15.5', '50', '10', '0.6', '1.23457E6']);
-    await page.setInputFiles('#fileOpenData', {
-        name: 'gapscore.txt', mimeType: 'text/plain', buffer: Buffer.from('100 15 0,6 10', 'latin1'),
-    });
-    assert.deepEqual(await messageShown(page), { title: 'Error', text: 'Invalid numeric input.' });
+    await context.close();
+});
+
+// Each file is refused whole: the message names it and says what is wrong, and the fields
+// keep what they held.
+test('Open refuses a wrong, empty, short, binary or huge file whole, fields unchanged', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+    const refused = [
+        ['results.txt', Buffer.from(WorkedReport.map((line) => line + '\r\n').join('')),
+         'value 1 ("GAPSCORE.EXE:") is not a number'],
+        ['data.csv', Buffer.from('100,15,100,15,0.6,30\n'),
+         'value 1 ("100,15,100,15,0.6,30") is not a number'],
+        ['gapscore.txt', Buffer.from('100 15 0,6 10 .6 30 '), 'value 3 ("0,6") is not a number'],
+        ['nan.txt', Buffer.from('NaN'), 'value 1 ("NaN") is not a number'],
+        ['empty.txt', Buffer.alloc(0), 'it holds no values'],
+        ['five.txt', Buffer.from('100 15 100 15 0.6'), 'it holds only 5 of the 6 values needed'],
+        ['image.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]),
+         'value 1 is not a number'],
+        ['huge.txt', Buffer.alloc(1024 * 1024 + 1, '1 '),
+         'it is larger than 1048576 bytes, far more than the data file ever holds'],
+    ];
+    for (const [name, buffer, reason] of refused) {
+        await page.setInputFiles('#fileOpenData', { name, mimeType: 'text/plain', buffer });
+        assert.deepEqual(await messageShown(page), {
+            title: 'Error', text: `The normative data could not be read from ${name}: ${reason}.`,
+        }, name);
+        await page.click('#messageOk');
+        assert.deepEqual(await fieldValues(page), WorkedFields, name);
+    }
     await context.close();
 });
 
@@ -327,5 +384,241 @@ test('axe-core finds no accessibility violation, on the worksheet and on the res
     await page.click('#cmdCompute');
     await page.waitForSelector('#frmTemplateResults:not([hidden])');
     assert.deepEqual(await violations(), []);
+    await context.close();
+});
+
+// Each documented access key in each view (the table in access-keys.mjs), pressed by
+// `press(page, key)`, the engine's chord.
+async function checkAccessKeys(browserToUse, press) {
+    const report = WorkedReport.map((line) => line + '\n').join('');
+    for (const [view, key, outcome] of AccessKeyTable) {
+        const row = `${view} ${key}`;
+        // A context of its own: nothing kept from the row before.
+        const context = await browserToUse.newContext({ acceptDownloads: true });
+        // Printing opens the browser's modal print dialog: only its call is recorded.
+        await context.addInitScript(() => {
+            window.printCalls = 0;
+            window.print = () => { window.printCalls += 1; };
+        });
+        const page = await openPage(context);
+        await page.fill('#memoComments', Notes.join('\n'));
+        for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
+        if (view === 'results') {
+            await page.click('#cmdCompute');
+            await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        } else {
+            await page.focus('#txtinput8');
+        }
+        const state = () => page.evaluate(accessKeyState);
+        const was = await state();
+        const events = [];
+        page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
+        page.on('filechooser', () => events.push('file chooser'));
+        await press(page, key);
+        if (outcome === 'computed') await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        await page.waitForTimeout(400); // time for a wrongly pressed button to show
+        assert.deepEqual(await state(), expectedState(outcome, was, report), row);
+        assert.deepEqual(events, expectedEvents(outcome), row);
+        await context.close();
+    }
+}
+
+// Alt with a letter as a keyboard sends it: the chord's key event carries the letter, which
+// Chromium matches against the access keys (Playwright's Alt+letter sends none).
+async function pressAltInChromium(page, key) {
+    const cdp = await page.context().newCDPSession(page);
+    const event = { modifiers: 1, key, code: `Key${key.toUpperCase()}`,
+                    windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0) };
+    await cdp.send('Input.dispatchKeyEvent', { ...event, type: 'keyDown', text: key,
+                                               unmodifiedText: key });
+    await cdp.send('Input.dispatchKeyEvent', { ...event, type: 'keyUp' });
+    await cdp.detach();
+}
+
+test('each access key presses the button on screen that carries it, never a hidden one', async () => {
+    await checkAccessKeys(browser, pressAltInChromium);
+});
+
+test('the reports survive a reload; Clear Results forgets them', async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    await page.click('#cmdReturn');
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    // The new report opens at its first line (the separator, line 31), as far as the area
+    // scrolls; lines are never wrapped, so each is one row.
+    const scroll = await page.evaluate(() => {
+        const memo = document.getElementById('memoResults');
+        return { top: memo.scrollTop, max: memo.scrollHeight - memo.clientHeight,
+                 row: parseFloat(getComputedStyle(memo).lineHeight),
+                 wrap: getComputedStyle(memo).whiteSpace };
+    });
+    assert.equal(scroll.wrap, 'pre');
+    assert.equal(scroll.top, Math.min(WorkedReport.length * scroll.row, scroll.max));
+    await page.fill('#memoResults', (await page.inputValue('#memoResults')) + 'edited by hand\n');
+    const memo = await page.inputValue('#memoResults');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    // Back where the user was: the results, every line of them.
+    assert.equal(await page.isHidden('#frmTemplate'), true);
+    assert.equal(await page.inputValue('#memoResults'), memo);
+    assert.equal(await page.textContent('#resultsTitle'), 'Results viewer: ' + WorkedReport[1]);
+    await page.click('#cmdClearResults');
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    assert.equal(await page.inputValue('#memoResults'), '');
+    assert.equal(await page.isHidden('#frmTemplateResults'), true);
+    await context.close();
+});
+
+test('where the browser refuses storage, leaving the page with reports asks first', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+        Storage.prototype.setItem = () => { throw new DOMException('refused', 'SecurityError'); };
+    });
+    const page = await openPage(context);
+    await typeWorkedExample(page);
+    await page.click('#cmdCompute');
+    await page.waitForSelector('#frmTemplateResults:not([hidden])');
+    const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+        await dialog.accept(); // leave
+        resolve(dialog.type());
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, 'beforeunload');
+    if (!page.isClosed()) await page.waitForEvent('close');
+    await context.close();
+});
+
+test('a poisoned stored value gives a message and a working page; a failed start is shown', async () => {
+    const poisons = [
+        ['1'.repeat(2_000_000),
+         'it is larger than 1048576 bytes, far more than the data file ever holds'],
+        ['100 15 abc 15 0.6 30 ', 'value 3 ("abc") is not a number'],
+        ['', 'it holds no values'],
+    ];
+    for (const [stored, reason] of poisons) {
+        const context = await browser.newContext();
+        const page = await openPage(context);
+        await page.evaluate((text) => localStorage.setItem('gapscore.normative-data', text), stored);
+        await page.reload();
+        assert.deepEqual(await messagesShown(page, { firstMs: 10000 }),
+                         [`The normative data kept by this browser were ignored: ${reason}.`]);
+        await page.waitForSelector('html[data-ready="true"]');
+        assert.deepEqual(await fieldValues(page), Array(8).fill(''));
+        await typeWorkedExample(page, { notes: false });
+        await page.click('#cmdCompute');
+        await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        assert.ok((await page.inputValue('#memoResults')).includes(WorkedReport[28]));
+        await context.close();
+    }
+    // A module that cannot start: the page says so, not only the console.
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+        WebAssembly.instantiate = () => Promise.reject(new Error('no WebAssembly here'));
+    });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('#loading.failure');
+    assert.match(await page.textContent('#loading'), /^The page could not start: .*no WebAssembly here/);
+    await context.close();
+});
+
+// The desktop worksheet's paste rows (its keystroke-rule table), with the issue's cases: the
+// field's text and caret before (-1: all selected), what is pasted, then the text, caret,
+// selected text and messages after.
+const Refused = 'INPUT ERROR\n\nEnter numeric data only.';
+const TooLong = 'Maximum length of input is 6 characters.';
+const PasteRows = [
+    ['', 0, '12\n', '12', 2, '', []],
+    ['', 0, '12\r\n', '12', 2, '', []],
+    ['', 0, ' 90 ', '90', 2, '', []],
+    ['15', 1, '\t0.5\t', '10.55', 4, '', []],
+    ['100', -1, '85\n', '85', 2, '', []],
+    ['12', 1, 'a', '12', 1, '', [Refused]],
+    ['', 0, '1,5', '', 0, '', [Refused]],
+    ['', 0, '1 2', '', 0, '', [Refused]],
+    ['', 0, '12\t13\n', '', 0, '', [Refused]],
+    ['123', -1, 'x', '123', 3, '123', [Refused]],
+    ['12', 2, '\n', '12', 2, '', []],
+    ['', 0, '12345678', '123456', 6, '123456', [TooLong]],
+    ['', 0, 'abc', '', 0, '', [Refused]],
+    ['', 0, '1e5', '', 0, '', [Refused]],
+    ['', 0, '\u0661\u0662', '', 0, '', [Refused]], // Arabic-Indic digits
+    ['', 0, ' 80 ', '80', 2, '', []],
+    ['', 0, '1\u00002', '', 0, '', [Refused]], // a null character inside
+    ['', 0, '1'.repeat(1_500_000), '111111', 6, '111111', [TooLong]], // once beyond the stack
+];
+
+async function prepareField(page, id, text, caret) {
+    await page.evaluate(({ id, text, caret }) => {
+        const field = document.getElementById(id);
+        field.focus();
+        field.value = text;
+        if (caret < 0) field.setSelectionRange(0, text.length);
+        else field.setSelectionRange(caret, caret);
+    }, { id, text, caret });
+}
+
+async function fieldState(page, id) {
+    return page.evaluate((id) => {
+        const field = document.getElementById(id);
+        return [field.value, field.selectionEnd,
+                field.value.substring(field.selectionStart, field.selectionEnd)];
+    }, id);
+}
+
+test('paste, drop and an input method take text as the desktop takes a paste', async () => {
+    const context = await browser.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    const page = await openPage(context);
+    const cdp = await context.newCDPSession(page);
+    for (const [initial, caret, pasted, text, after, selected, messages] of PasteRows) {
+        const row = JSON.stringify(pasted);
+        await page.evaluate((t) => navigator.clipboard.writeText(t), pasted);
+        await prepareField(page, 'txtInput5', initial, caret);
+        await page.keyboard.press('Control+V');
+        assert.deepEqual(await messagesShown(page), messages, `paste ${row}`);
+        assert.deepEqual(await fieldState(page, 'txtInput5'), [text, after, selected], `paste ${row}`);
+    }
+
+    // An input method's text arrives as a composition, committed at once.
+    const composed = [
+        ['80', '80', []],
+        ['\u0661\u0662', '', [Refused]],
+        ['1234567', '123456', [TooLong]],
+    ];
+    for (const [committed, text, messages] of composed) {
+        await prepareField(page, 'txtInput7', '', 0);
+        await cdp.send('Input.imeSetComposition', {
+            text: committed, selectionStart: committed.length, selectionEnd: committed.length,
+        });
+        await cdp.send('Input.insertText', { text: committed });
+        assert.deepEqual(await messagesShown(page), messages, `composed ${committed}`);
+        assert.equal(await page.inputValue('#txtInput7'), text, `composed ${committed}`);
+    }
+
+    // A character that comes without a key (a phone's keyboard): the length rule at once.
+    await prepareField(page, 'txtInput7', '123456', 6);
+    await page.keyboard.insertText('7');
+    assert.deepEqual(await messagesShown(page), [TooLong], 'a seventh character without a key');
+    assert.equal(await page.inputValue('#txtInput7'), '123456');
+
+    // Text dragged from the notes and dropped into a field.
+    const dropped = [
+        ['1234567890123', '123456', [TooLong]],
+        ['abc', '', [Refused]],
+    ];
+    for (const [notes, text, messages] of dropped) {
+        await page.fill('#memoComments', notes);
+        await page.fill('#txtinput8', '');
+        await page.evaluate(() => document.getElementById('memoComments').select());
+        await page.dragAndDrop('#memoComments', '#txtinput8', { sourcePosition: { x: 12, y: 8 } });
+        assert.deepEqual(await messagesShown(page), messages, `dropped ${notes}`);
+        assert.equal(await page.inputValue('#txtinput8'), text, `dropped ${notes}`);
+    }
     await context.close();
 });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -76,7 +77,8 @@ std::optional<double> ParseNormativeValue(const std::string& text) {
     const std::string number(first, last);
     char* end = nullptr;
     magnitude = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size())
+    // Beyond the double range strtod gives infinity, where from_chars refuses.
+    if (end != number.c_str() + number.size() || !std::isfinite(magnitude))
         return std::nullopt;
 #else
     const auto [end, error] = std::from_chars(first, last, magnitude);
@@ -110,27 +112,75 @@ std::string FormatGeneral6(double value) {
     return mantissa + "E" + (negativeExponent ? "-" : "") + exponent;
 }
 
+namespace {
+
+// The next value's text from `pos` on, as the reading finds it: characters of code 32 or less
+// skipped, then up to MaxValueLength others. Nothing when the content ends first or a code 26
+// is met (which ends all reading: `ended` stays set).
+std::optional<std::string> NextValueText(const std::string& content, std::size_t& pos,
+                                         bool& ended) {
+    while (!ended && pos < content.size() && IsSeparator(content[pos])) {
+        if (content[pos] == EndOfFileMark)
+            ended = true;
+        else
+            ++pos;
+    }
+    if (ended || pos >= content.size())
+        return std::nullopt;
+    const std::size_t start = pos;
+    while (pos < content.size() && !IsSeparator(content[pos]) && pos - start < MaxValueLength)
+        ++pos;
+    return content.substr(start, pos - start);
+}
+
+// A refused value is quoted in the message only when it is short printable text; bytes of a
+// binary file are not shown.
+constexpr std::size_t LongestQuotedValue = 24;
+
+std::string NotANumber(int index, const std::string& text) {
+    const bool printable =
+        text.size() <= LongestQuotedValue && std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127;
+        });
+    const std::string quoted = printable ? " (\"" + text + "\")" : "";
+    return "value " + std::to_string(index + 1) + quoted + " is not a number";
+}
+
+} // namespace
+
 void ReadNormativeValues(const std::string& content, int count,
                          const std::function<void(int, const std::string&)>& store) {
     std::size_t pos = 0;
     bool ended = false;
     for (int index = 0; index < count; ++index) {
-        while (!ended && pos < content.size() && IsSeparator(content[pos])) {
-            if (content[pos] == EndOfFileMark)
-                ended = true;
-            else
-                ++pos;
-        }
-        if (ended || pos >= content.size()) {
+        const std::optional<std::string> text = NextValueText(content, pos, ended);
+        if (!text) {
             store(index, FormatGeneral6(0));
             continue;
         }
-        const std::size_t start = pos;
-        while (pos < content.size() && !IsSeparator(content[pos]) && pos - start < MaxValueLength)
-            ++pos;
-        const std::optional<double> value = ParseNormativeValue(content.substr(start, pos - start));
+        const std::optional<double> value = ParseNormativeValue(*text);
         if (!value)
             throw NormativeDataError("Invalid numeric input");
         store(index, FormatGeneral6(*value));
     }
+}
+
+std::vector<std::string> ReadAllNormativeValues(const std::string& content, int count) {
+    std::vector<std::string> values;
+    std::size_t pos = 0;
+    bool ended = false;
+    for (int index = 0; index < count; ++index) {
+        const std::optional<std::string> text = NextValueText(content, pos, ended);
+        if (!text) {
+            if (index == 0)
+                throw NormativeDataError("it holds no values");
+            throw NormativeDataError("it holds only " + std::to_string(index) + " of the " +
+                                     std::to_string(count) + " values needed");
+        }
+        const std::optional<double> value = ParseNormativeValue(*text);
+        if (!value)
+            throw NormativeDataError(NotANumber(index, *text));
+        values.push_back(FormatGeneral6(*value));
+    }
+    return values;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A data file that cannot be read or written; what() is the sentence for the error box.
 class NormativeDataError : public std::runtime_error {
@@ -33,3 +34,15 @@ std::string FormatGeneral6(double value);
 // the first value not in the accepted form (the values stored before it stay stored).
 void ReadNormativeValues(const std::string& content, int count,
                          const std::function<void(int, const std::string&)>& store);
+
+// The most a normative data text may hold: far more than eight fields ever need (the desktop's
+// file reader refuses a larger file the same way).
+inline constexpr std::size_t MaxNormativeDataBytes = 1024 * 1024;
+
+// The first `count` values of a data text that must hold them all, each formatted by
+// FormatGeneral6, for the page's Open and for its stored copy. Values are found as
+// ReadNormativeValues finds them, but nothing is made up: a text with fewer values (an empty
+// one included) or with a value not in the accepted form is refused whole. Throws
+// NormativeDataError with the reason in words: "it holds no values", "it holds only 5 of the
+// 6 values needed", "value 3 ("0,6") is not a number".
+std::vector<std::string> ReadAllNormativeValues(const std::string& content, int count);
