@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '7911fd315d31b5dc11f52f90f5fe89dc61cc2056e6074a0d836f0888df85d240';
+const SourceStamp = 'a41080dc92a248a49d85b31bbbca55c62b9ca47cdd7f5c73fad6151202e53b3c';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
