@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'a41080dc92a248a49d85b31bbbca55c62b9ca47cdd7f5c73fad6151202e53b3c';
+const SourceStamp = 'ae461c17069e850a6781106193090393d21a65d4aa45960ddb9fe24c313f6c4b';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

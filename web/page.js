@@ -552,6 +552,11 @@ function showStartFailure(error) {
     const savedView = read(ViewKey);
     const startMessages = [];
     $('loading').hidden = true;
+    // Only what the page itself kept is restored: a browser that puts back the text areas of
+    // the page it reloads (Firefox does) would otherwise show reports that Clear Results or
+    // another tab has forgotten, and save them again.
+    memo.value = '';
+    for (const field of fields) field.value = '';
     showWorksheet();
     if (savedReports !== null && savedReports.length > LargestStoredReports) {
         startMessages.push('The reports kept by this browser were not restored: they are larger ' +
