@@ -25,6 +25,7 @@ if [ -z "${EM_CACHE:-}" ]; then
 fi
 
 SOURCES=(
+    src/distrib/ChiMixtureT.cpp
     src/distrib/Distribution.cpp
     src/distrib/FloatingPointGuard.cpp
     src/distrib/GammaDistribution.cpp

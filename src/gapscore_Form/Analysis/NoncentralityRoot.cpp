@@ -16,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "distrib/ChiMixtureT.h"
 #include "distrib/MathFunctions.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
@@ -205,9 +206,10 @@ private:
     // otherwise; beyond the lower domain end a bound may settle the search without a Cdf.
     void Start() {
         const Extended u = -zp_;
-        const Extended x = std::clamp(cf_.W(u), -DomainEnd, DomainEnd);
+        const Extended estimate = cf_.W(u);
+        const Extended x = std::clamp(estimate, -DomainEnd, DomainEnd);
         q_ = HalfStraddle(x, -cf_.Slope(u));
-        if (x <= -DomainEnd && SettledBeyondLowerEnd()) {
+        if (estimate < -DomainEnd / 2 && SettledBeyondLowerEnd()) {
             // The search stops at once: the root lies beyond the domain end.
         } else if (cf_.ErrorEstimate(u) <= q_ / StartTrustDivisor) {
             Straddle(x, q_);
@@ -280,33 +282,51 @@ private:
         return RootMargin(delta, df_, zp_, slope, quadrature_);
     }
 
-    // Whether a bound settles, without the module's Cdf, that F at -DomainEnd lies clearly
-    // below p (the root beyond the domain end); then it stands as the bracket's clear upper end.
-    // One Cdf there costs 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends
-    // in the bound error.
+    // Whether F at -DomainEnd is settled, without the module's Cdf, to lie clearly below p (the
+    // root beyond the domain end, so that the reference's doubling goes on to -65536 and its
+    // bound error); then it stands as the bracket's clear upper end. One module Cdf there costs
+    // 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends in the bound error.
     //
-    // For c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives cS > δ - a,
-    // so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With Mills'
-    // ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
-    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). The module's Cdf differs from the
-    // true F by far less than the allowance (up to about 1e-7 seen at this λ), so a bound below
-    // p by the allowance means a module Cdf clearly below p, as the probes' decisions need.
+    // First a bound: for c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives
+    // cS > δ - a, so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With
+    // Mills' ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
+    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). Where the root lies within a few
+    // units of the domain end that bound is too loose: then F itself, from the chi-mixture
+    // distribution function (accurate to some 1e-15, ChiMixtureT.h), for a few hundred terms.
+    // The module's Cdf is taken to differ from the true F by at most QuadratureDifference (some
+    // 1e-7 seen at this λ), so a value below p by more than that means a module Cdf below p,
+    // as the probes' decisions need.
     bool SettledBeyondLowerEnd() {
         constexpr Extended a = 8;
-        constexpr Extended ModuleAllowance = 0.01L;
+        constexpr Extended BoundAllowance = 0.01L;
         const Extended delta = -DomainEnd;
-        if (!(target_ < delta - a))
+        Extended F = 1;
+        if (target_ < delta - a) {
+            const Extended s = (delta - a) / target_;
+            const Extended t = s * s;
+            F = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
+            if (!(F < p_ - BoundAllowance))
+                F = 1;
+        }
+        if (F == 1 && !(AccurateCdfBeyondLowerEnd(F) && F < p_ - 2 * QuadratureDifference))
             return false;
-        const Extended s = (delta - a) / target_;
-        const Extended t = s * s;
-        const Extended bound = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
-        if (!(bound < p_ - ModuleAllowance))
-            return false;
-        bracket_.hi = RootEvaluation{delta, bound, HeldNormalQuantile(bound) - zp_};
+        bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
         bracket_.hiClear = true;
         Notice(observer_, Event::BoundDecision);
         return true;
+    }
+
+    // F at -DomainEnd by the chi mixture; false where it cannot be had (its own error).
+    bool AccurateCdfBeyondLowerEnd(Extended& F) const {
+        if (!(target_ < 0))
+            return false;
+        try {
+            F = NonCentralTLowerCdf(target_, df_, -DomainEnd).cdf;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return std::isfinite(F);
     }
 
     // F(δ) = P(cS - Z >= δ) = E_Z[P(S <= (Z + δ)/c)] for c < 0, with
