@@ -64,6 +64,11 @@ double StdNormalDensity(double x) {
     return static_cast<double>(std::exp(exponent) * OneOverRootTwoPi);
 }
 
+double StdNormalDensityByExponential(double x) {
+    const long double xe = x;
+    return static_cast<double>(std::exp(-0.5L * xe * xe) * OneOverRootTwoPi);
+}
+
 double TrapezoidStage(double a, double b, std::int32_t stage) {
     if (stage == 1) {
         trapezoidEstimate = static_cast<double>(

@@ -139,6 +139,12 @@ constexpr int MostEvaluations = 80;
 // Evaluations keep this far from δ = 0, where the distribution switches to the central t.
 constexpr Extended ClearOfZero = 1e-9L;
 
+// How far the module's Cdf at δ = -DomainEnd (λ ≈ 5.4e8) may lie from the true distribution
+// function: its rounding bound there is about 1e-8 (NoncentralityErrorBudget.cpp: 16 u M), and
+// it was measured within 7e-11 of the chi mixture for df from 2 to 999998 (the test
+// NoncentralityFastSearch.ModuleCdfAtTheDomainEndIsWithinItsAllowance checks a seeded table).
+constexpr Extended ModuleCdfAllowance = 1e-7L;
+
 // Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
 // on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
 constexpr int QuadratureHalfPoints = 48;
@@ -293,9 +299,9 @@ private:
     // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). Where the root lies within a few
     // units of the domain end that bound is too loose: then F itself, from the chi-mixture
     // distribution function (accurate to some 1e-15, ChiMixtureT.h), for a few hundred terms.
-    // The module's Cdf is taken to differ from the true F by at most QuadratureDifference (some
-    // 1e-7 seen at this λ), so a value below p by more than that means a module Cdf below p,
-    // as the probes' decisions need.
+    // The module's Cdf is taken to differ from the true F by at most ModuleCdfAllowance at
+    // δ = -DomainEnd, so a value below p by more than that means a module Cdf below p, as the
+    // probes' decisions need.
     bool SettledBeyondLowerEnd() {
         constexpr Extended a = 8;
         constexpr Extended BoundAllowance = 0.01L;
@@ -308,7 +314,7 @@ private:
             if (!(F < p_ - BoundAllowance))
                 F = 1;
         }
-        if (F == 1 && !(AccurateCdfBeyondLowerEnd(F) && F < p_ - 2 * QuadratureDifference))
+        if (F == 1 && !(AccurateCdfBeyondLowerEnd(F) && F < p_ - ModuleCdfAllowance))
             return false;
         bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
