@@ -7,8 +7,8 @@
 // and for the margin. Probes of the reference at δ = 0 (the central t answers there, so Q jumps)
 // and beyond DomainEnd are never decided by this root; evaluations keep clear of δ = 0.
 //
-// Where the margin is wide (the allowed exception), F may come from a quadrature over Z instead
-// of the module's series: F(δ) = E_Z[P(S <= (Z + δ)/c)], thousands of times cheaper at large λ.
+// Where the margin is wide (the allowed exception), F may come from a quadrature instead of the
+// module's series: the chi mixture of ChiMixtureT.h, thousands of times cheaper at large λ.
 #include "gapscore_Form/Analysis/NoncentralityRoot.h"
 
 #include <algorithm>
@@ -17,7 +17,6 @@
 #include <stdexcept>
 
 #include "distrib/ChiMixtureT.h"
-#include "distrib/MathFunctions.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -145,15 +144,8 @@ constexpr Extended ClearOfZero = 1e-9L;
 // NoncentralityFastSearch.ModuleCdfAtTheDomainEndIsWithinItsAllowance checks a seeded table).
 constexpr Extended ModuleCdfAllowance = 1e-7L;
 
-// Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
-// on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
-constexpr int QuadratureHalfPoints = 48;
-constexpr Extended QuadratureStep = 0.25L;
-// g(z) = P(S <= (z + δ)/c) changes on the scale |c|·sd(S) in z: the quadrature is used only
-// where that scale is at least this.
-constexpr Extended QuadratureSmoothness = 8;
-// Below this |δ| a few series evaluations cost less than the quadrature's 97 incomplete gammas
-// (the series' cost grows with |δ|; at n = 30 the two break even near |δ| = 200).
+// Below this |δ| a few series evaluations cost less than the quadrature (the series' cost grows
+// with |δ|).
 constexpr Extended QuadratureFrom = 200;
 
 // Φ⁻¹(P) held within ±40 (P of 0 or 1 included), so that h stays finite.
@@ -177,7 +169,6 @@ public:
         const Extended u = -zp_;
         const Extended root = cf_.W(u);
         return std::fabs(root) > QuadratureFrom && std::fabs(root) < DomainEnd && target_ < 0 &&
-               cf_.sigma >= QuadratureSmoothness &&
                Margin(root, -cf_.Slope(u)) > NoncentralityTolerance;
     }
 
@@ -335,18 +326,13 @@ private:
         return std::isfinite(F);
     }
 
-    // F(δ) = P(cS - Z >= δ) = E_Z[P(S <= (Z + δ)/c)] for c < 0, with
-    // P(S <= s) = P(ν/2, ν s²/2) (the regularised incomplete gamma), by the trapezoid rule.
+    // F(δ) by the chi mixture (ChiMixtureT.h: a trapezoid sum over the chi variable, or over the
+    // normal one where Φ's step is sharp, accurate to some 1e-15 at any degrees of freedom): a few
+    // dozen to a few hundred terms where the series needs some 16 √λ. (A trapezoid over Z with
+    // the module's incomplete gamma stood here; at large ν that gamma's series, cut after 100
+    // terms, is far from converged, and in binary128 arithmetic the series cost seconds.)
     Extended QuadratureCdf(Extended delta) const {
-        Extended sum = 0;
-        for (int i = -QuadratureHalfPoints; i <= QuadratureHalfPoints; ++i) {
-            const Extended z = i * QuadratureStep;
-            const Extended s = (z + delta) / target_;
-            if (s <= 0)
-                continue;
-            sum += NormalDensity(z) * IncompleteGamma(df_ * s * s / 2, df_ / 2);
-        }
-        return sum * QuadratureStep;
+        return NonCentralTLowerCdf(target_, df_, delta).cdf;
     }
 
     void Straddle(Extended x, Extended q) {
