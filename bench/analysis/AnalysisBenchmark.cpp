@@ -168,6 +168,12 @@ const std::array<std::string, 8> WorstFieldTexts[] = {
     {"9", "5", "12", "2", ".81682", "9", "1.627", "-8124"},
     {"83", "10", "101.24", "13.929", "0.6", "999999", "1", "124"},
     {"100", "15", "100", "15", "0.6", "2147483647", "80", "104"},
+    // The slowest found: its 0.975 root lies so close to -32768 (within the module's rounding
+    // bound) that the reference's own quantile there decides between the bound error and limits.
+    {"0", "7", "0", "1", "-.5", "9", "89451", "0"},
+    // The slowest near n = 999999 in the identity corpus, with limits of 0.000% and of 45%.
+    {"-193.8", "347", "98", "52", "0", "997263", "3066", "2446"},
+    {"4.042", "2.6", "-1.5", "3.23", "-.5", "921011", "4", "-.9"},
 };
 
 void BM_ComputeWorstInputs(benchmark::State& state) {
