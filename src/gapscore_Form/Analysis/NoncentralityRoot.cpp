@@ -328,9 +328,9 @@ private:
 
     // F(δ) by the chi mixture (ChiMixtureT.h: a trapezoid sum over the chi variable, or over the
     // normal one where Φ's step is sharp, accurate to some 1e-15 at any degrees of freedom): a few
-    // dozen to a few hundred terms where the series needs some 16 √λ. (A trapezoid over Z with
-    // the module's incomplete gamma stood here; at large ν that gamma's series, cut after 100
-    // terms, is far from converged, and in binary128 arithmetic the series cost seconds.)
+    // dozen to a few hundred terms where the series needs some 16 √λ (seconds in the page's
+    // binary128 arithmetic). Not the module's IncompleteGamma over Z: its series stops after 100
+    // terms, far from converged once ν/2 runs into the thousands.
     Extended QuadratureCdf(Extended delta) const {
         return NonCentralTLowerCdf(target_, df_, delta).cdf;
     }
