@@ -125,10 +125,9 @@ TEST(NoncentralityFastSearch, MatchesTheReferenceOnTheCasesThatMatter) {
 // Targets whose 0.975 root lies a few units beyond the domain end, -32768: too close for the
 // Chernoff bound, so the chi-mixture distribution function decides that the reference's doubling
 // goes on to -65536 and its bound error, without the module's Cdf at λ ≈ 5.4e8 (40-70 ms each).
-// The same error, with the same message, as the reference; no root Cdf, one bound decision.
-// Just inside the end the search goes on as before and the value is the reference's. The target
-// is placed by the batch's non-centrality search (root ≈ κc): only where the case lies, not what
-// it must give.
+// The same error, with the same message, as the reference; no root Cdf, one bound decision. The
+// target is placed by the batch's non-centrality search (root ≈ κc): only where the case lies,
+// not what it must give.
 TEST(NoncentralityFastSearch, RootsJustBeyondTheDomainEndEndInTheReferencesBoundError) {
     struct Case {
         Extended df;
@@ -150,10 +149,10 @@ TEST(NoncentralityFastSearch, RootsJustBeyondTheDomainEndEndInTheReferencesBound
 }
 
 // What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within 1e-7
-// (the allowance it is given) of the chi-mixture distribution function, where the root lies
-// within a few units of the domain end. The two are independent algorithms (a series in
-// incomplete beta functions against a quadrature over the chi variable); a seeded table of
-// degrees of freedom from 2 to 999998.
+// (the allowance it is given; checked to a tenth of it) of the chi-mixture distribution function,
+// where the root lies within a few units of the domain end. The two are independent algorithms (a
+// series in incomplete beta functions against a quadrature over the chi variable); a seeded table
+// of degrees of freedom from 2 to 999998.
 TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
     std::mt19937_64 random(20261218);
     std::uniform_real_distribution<double> unit(0, 1);
