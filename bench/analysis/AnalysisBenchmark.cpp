@@ -14,7 +14,9 @@
 // distribution function calls of its two root searches and the real quantiles it needed.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "BoostNoncentrality.h"
@@ -155,6 +157,45 @@ void BM_FindNoncentralityWorstInputs(benchmark::State& state) {
     FastPair(state, in.n, TargetOf(in.meanX, in.sdX, in.meanY, in.sdY, in.r, in.n, in.x, in.y));
 }
 
+// The whole Compute on the slowest worksheet inputs known (fields of at most six characters), CPU
+// time per report; the goal is 50 ms each. 0-1: searches that end in the non-centrality bound
+// error just beyond δ = -32768, and their neighbour with limits; 2: n = 999999; 3: the largest n;
+// 4 onwards: the slowest found by the search described in the README (boundary families: for
+// each n and r the discrepancy whose 0.975 or 0.025 root sits at -32768, nudged in the last
+// printed place; then 20,000 random six-character inputs biased to extremes).
+const std::array<std::string, 8> WorstFieldTexts[] = {
+    {"0", "1", "0", "1", "0", "8", "10834", "0"},
+    {"9", "5", "12", "2", ".81682", "9", "1.627", "-8124"},
+    {"83", "10", "101.24", "13.929", "0.6", "999999", "1", "124"},
+    {"100", "15", "100", "15", "0.6", "2147483647", "80", "104"},
+    // The slowest found: its 0.975 root lies so close to -32768 (within the module's rounding
+    // bound) that the reference's own quantile there decides between the bound error and limits.
+    {"0", "7", "0", "1", "-.5", "9", "89451", "0"},
+    // The slowest near n = 999999 in the identity corpus, with limits of 0.000% and of 45%.
+    {"-193.8", "347", "98", "52", "0", "997263", "3066", "2446"},
+    {"4.042", "2.6", "-1.5", "3.23", "-.5", "921011", "4", "-.9"},
+};
+
+void BM_ComputeWorstInputs(benchmark::State& state) {
+    InitialiseApplicationTexts();
+    const auto& texts = WorstFieldTexts[state.range(0)];
+    WorksheetFields fields;
+    for (std::size_t i = 0; i < 8; ++i)
+        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
+    SilentDialogs dialogs;
+    bool refused = false;
+    for (auto _ : state) {
+        const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
+        try {
+            auto results = ComputeAnalysis(*outcome.inputs, dialogs);
+            benchmark::DoNotOptimize(results);
+        } catch (const AnalysisError&) {
+            refused = true;
+        }
+    }
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
 // The discrepancy swept at n = 30 and n = 999999 (r = 0.6): |zX - zY| = 2^k / 16. The last k
 // at each n is the first whose search ends in the non-centrality bound error (counter error = 1),
 // the one before it the largest power of two that does not: n = 30, |zX - zY| = 4096
@@ -204,5 +245,9 @@ BENCHMARK(BM_BoostNoncentrality)->Apply(Sizes);
 BENCHMARK(BM_FindNoncentralityStepByStep)->Apply(Sizes);
 BENCHMARK(BM_FindNoncentralityWorstInputs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoncentralitySweep)->Apply(SweepArguments);
+BENCHMARK(BM_ComputeWorstInputs)
+    ->DenseRange(0, static_cast<int>(std::size(WorstFieldTexts)) - 1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -65,6 +65,40 @@ Exact Product(const Exact& value, double factor) {
     return {product, error + value.lo * factor};
 }
 
+// A limit 100 Φ(δ/√n) with δ/√n below this is below 100 Φ(-40) = 3.7e-348, which a double
+// writes as 0 (half its least subnormal is 2^-1075, 2.5e-324).
+constexpr Extended ZeroLimitBelow = -40;
+// The share of the normal variable in the bound below: P(Z <= -8) <= φ(8)/8 = 6.7e-16.
+constexpr Extended NormalShare = 8;
+
+// Whether the non-centrality δ_p with F(δ_p) = p (F(δ) = P(T <= c) for the non-central t with
+// df degrees of freedom) is certain to lie below δ0 = ZeroLimitBelow·√n, so that its limit is
+// written 0 whatever its digits. Rows with huge discrepancies get this answer at once: their root
+// search would otherwise resolve a step of width 1/|δ| across the chi density (seconds of CPU, or
+// more terms than it allows at |c| near 1e16).
+//
+// With T = (Z + δ)/S and c < 0, F(δ) = P(cS - Z >= δ). If Z > -a then cS > δ - a, so S < s with
+// s = (δ - a)/c, and F(δ) <= P(Z <= -a) + P(S < s) <= φ(a)/a + (s² e^(1 - s²))^(df/2), the
+// Chernoff bound of the chi-square's lower tail (0 < s < 1). F falls with δ: a bound below p at
+// δ0 puts δ_p below δ0. (Half of p, so that the rounding of the bound cannot matter.)
+bool LimitCertainlyZero(Extended c, Extended df, Extended rootN, Extended p) {
+    const Extended delta0 = ZeroLimitBelow * rootN;
+    const Extended s = (delta0 - NormalShare) / c;
+    if (!(c < 0 && s > 0 && s < 1))
+        return false;
+    const Extended t = s * s;
+    const Extended bound =
+        NormalDensity(NormalShare) / NormalShare + std::exp(df / 2 * (1 - t + std::log(t)));
+    return bound < p / 2;
+}
+
+// The limit's column: 0 where LimitCertainlyZero, else from the non-centrality's root.
+Extended LimitColumn(Extended c, Extended df, Extended rootN, Extended p) {
+    if (LimitCertainlyZero(c, df, rootN, p))
+        return 0;
+    return 100 * NormalLowerTail(NonCentralityForCdf(c, df, p) / rootN);
+}
+
 } // namespace
 
 AnalysisInputs CorrectlyRoundedInputs(const std::array<std::string, 8>& texts,
@@ -109,11 +143,11 @@ std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
 
     const Extended df = n - 1;
     const Extended rootN = std::sqrt(n);
-    Extended oneTailed = 0, deltaLower = 0, deltaUpper = 0;
+    Extended oneTailed = 0, lower = 0, upper = 0;
     try {
         oneTailed = StudentTLowerTail(t, df);
-        deltaLower = NonCentralityForCdf(c, df, LowerLimitProbability);
-        deltaUpper = NonCentralityForCdf(c, df, UpperLimitProbability);
+        lower = LimitColumn(c, df, rootN, LowerLimitProbability);
+        upper = LimitColumn(c, df, rootN, UpperLimitProbability);
     } catch (const std::exception&) {
         Refuse("the non-central t distribution could not be evaluated");
     }
@@ -123,8 +157,8 @@ std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
                                     static_cast<double>(oneTailed),
                                     static_cast<double>(2 * oneTailed),
                                     static_cast<double>(100 * oneTailed),
-                                    static_cast<double>(100 * NormalLowerTail(deltaLower / rootN)),
-                                    static_cast<double>(100 * NormalLowerTail(deltaUpper / rootN))};
+                                    static_cast<double>(lower),
+                                    static_cast<double>(upper)};
     // A zero is written "0", never "-0".
     for (double& value : values)
         value += 0.0;

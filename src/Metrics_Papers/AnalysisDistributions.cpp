@@ -18,6 +18,9 @@ constexpr long double SimpsonTolerance = 1e-6L;
 // Start values chosen so that the tests before stages 1 to 3 cannot end the loop.
 constexpr double SimpsonStartValue = -1e30;
 
+// -1076 ln 2 (= -745.83), rounded down: exp below it is less than 2^-1076.
+constexpr long double DensityRoundsToZeroBelow = -746;
+
 // The trapezoid refinement's running estimate and the number of new points of the next stage;
 // stage 1 resets them. Per thread, so that integrals on different threads stay apart.
 thread_local double trapezoidEstimate = 0;
@@ -51,6 +54,17 @@ double StudentTCdf(std::int32_t df, double x) {
 }
 
 double StdNormalDensity(double x) {
+    const long double xe = x;
+    const long double exponent = -0.5L * xe * xe;
+    // Below this the density, exp(exponent) times 0.39894228 < 2^-1077, rounds to +0 as a
+    // double (half the least subnormal is 2^-1075): the same 0 without the exponential. Far
+    // tails are most of the points when StdNormalCdf integrates out to a limit such as -9000.
+    if (exponent < DensityRoundsToZeroBelow)
+        return 0;
+    return static_cast<double>(std::exp(exponent) * OneOverRootTwoPi);
+}
+
+double StdNormalDensityByExponential(double x) {
     const long double xe = x;
     return static_cast<double>(std::exp(-0.5L * xe * xe) * OneOverRootTwoPi);
 }

@@ -15,8 +15,14 @@ class Dialogs;
 // 64 bits. About df/2 loop passes. For df < 1 the answer is NaN.
 double StudentTCdf(std::int32_t df, double x);
 
-// exp(-x*x/2) * 0.39894228.
+// exp(-x*x/2) * 0.39894228, with the exponent and the product in extended precision, rounded
+// once to 64 bits. Where that rounds to 0 (|x| above about 38.6) it answers 0 without the
+// exponential.
 double StdNormalDensity(double x);
+
+// The same by the formula alone, the exponential always evaluated: the reference that
+// StdNormalDensity must match bit for bit.
+double StdNormalDensityByExponential(double x);
 
 // The extended trapezoidal rule for StdNormalDensity over [a, b] (Numerical Recipes "trapzd"):
 // stage 1 starts a new integral, and the stages of one integral follow as 2, 3, 4, ...

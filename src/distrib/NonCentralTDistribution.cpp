@@ -173,6 +173,21 @@ Extended SumUpward(const tCdfSeries& series, std::int32_t k0, Extended lambda, E
     return sum;
 }
 
+// From this nu on (x = (nu - 1)/2 of at least 1000) ln b comes from its asymptotic series, whose
+// first neglected term, 17/(14336 x^7), is below 1.2e-24.
+constexpr Extended kVarianceSeriesFrom = 2001;
+
+// nu/(nu - 2) + delta^2 (2/(nu - 2) - (b^2 - 1)), with
+// ln b = -log1p(-1/nu)/2 + 1/(8x) - 1/(192x^3) + 1/(640x^5), x = (nu - 1)/2
+// (the series of ln Gamma(x + 1/2) - ln Gamma(x); Abramowitz and Stegun 6.1.47).
+Extended VarianceWithoutCancellation(Extended nu, Extended delta) {
+    const Extended x = (nu - 1) / 2;
+    const Extended x2 = x * x;
+    const Extended logB =
+        -std::log1p(-1 / nu) / 2 + 1 / (8 * x) - 1 / (192 * x * x2) + 1 / (640 * x * x2 * x2);
+    return nu / (nu - 2) + delta * delta * (2 / (nu - 2) - std::expm1(2 * logB));
+}
+
 } // namespace
 
 tNon_central_t_distribution::tNon_central_t_distribution(Extended nu, Extended delta)
@@ -339,5 +354,13 @@ Extended tNon_central_t_distribution::Variance() const {
     tFloatingPointGuard guard;
     RaiseArgumentErrorIf(!VarianceExists(), kIdNoVariance);
     const Extended m = Mean();
-    return guard.Checked((Delta * Delta + 1) * Nu / (Nu - 2) - m * m);
+    const Extended variance = (Delta * Delta + 1) * Nu / (Nu - 2) - m * m;
+    // The variance is at least 1, so a difference that comes out at or below 0 is the rounding of
+    // its two terms, each near delta^2 (1e9 and more where nu runs into the billions and |delta|
+    // into the tens of thousands): their difference, delta^2 (nu/(nu - 2) - b^2) with
+    // b = sqrt(nu/2) Gamma((nu - 1)/2)/Gamma(nu/2), is then formed without the cancellation.
+    // Every variance that comes out positive is kept as it is.
+    if (variance > 0 || Nu < kVarianceSeriesFrom)
+        return guard.Checked(variance);
+    return guard.Checked(VarianceWithoutCancellation(Nu, Delta));
 }

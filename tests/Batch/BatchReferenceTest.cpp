@@ -7,14 +7,19 @@
 #include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Batch/BatchAnalysis.h"
 #include "distrib/ChiMixtureT.h"
+#include "distrib/StandardNormal.h"
 
 namespace {
 
@@ -240,4 +245,51 @@ TEST(BatchReference, RowsBeyondTheReportsBoundGetLimits) {
     ASSERT_TRUE(extreme.values) << extreme.error;
     EXPECT_EQ(extreme.error, "");
     RecordProperty("reference_rows_beyond_the_bound", beyond);
+}
+
+// Rows whose non-centralities a bound puts below -40 sqrt(n) get their limits as 0 at once (a
+// double cannot hold 100 Φ(-40) = 3.7e-348). On a seeded table of such rows whose root search is
+// still affordable, the columns are those of the straightforward path, 100 Φ(δ/√n) from the
+// non-centrality's root, bit for bit. Rows are 0,1,0,1,0,n,D,0, so that c = -sqrt(n) (D/sqrt 2).
+TEST(BatchReference, LimitsBeyondTheDoublesRangeAreThoseOfTheRootSearch) {
+    std::mt19937_64 random(20261219);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int shortcuts = 0;
+    for (int i = 0; i < 300; ++i) {
+        const auto n = static_cast<long>(std::exp(std::log(3.0) + unit(random) * std::log(3e5)));
+        // |δ|/sqrt(n) from about 20 to 400, across the bound's edge near 40 and beyond it.
+        const double D = std::exp(std::log(30.0) + unit(random) * std::log(20.0));
+        char discrepancy[40];
+        std::snprintf(discrepancy, sizeof discrepancy, "%.6g", D);
+        const RowOutcome outcome =
+            AnalyseRow({"0", "1", "0", "1", "0", std::to_string(n), discrepancy, "0"});
+        ASSERT_TRUE(outcome.values) << n << " " << discrepancy << ": " << outcome.error;
+        const Extended rootN = std::sqrt(static_cast<Extended>(n));
+        const Extended c =
+            -rootN * (static_cast<Extended>(std::strtod(discrepancy, nullptr)) / std::sqrt(2.0L));
+        for (const auto& [column, p] : {std::pair{6, 0.975L}, std::pair{7, 0.025L}}) {
+            const auto straightforward = static_cast<double>(
+                100 * NormalLowerTail(NonCentralityForCdf(c, n - 1, p) / rootN) + 0.0L);
+            const double written = (*outcome.values)[static_cast<std::size_t>(column)];
+            EXPECT_EQ(std::memcmp(&written, &straightforward, sizeof written), 0)
+                << n << " " << discrepancy << " column " << column << ": " << written << " against "
+                << straightforward;
+            shortcuts += written == 0;
+        }
+    }
+    EXPECT_GT(shortcuts, 100);
+}
+
+// The extreme rows of a reliability campaign: |c| near 2.5e16 (the chi mixture's sum did not end:
+// "could not be evaluated") and near 8e6 (2 s of CPU). Both now have their limits, 0.
+TEST(BatchReference, ExtremeRowsGetTheirLimits) {
+    for (const BatchInputTexts& row :
+         {BatchInputTexts{"0", ".00001", "0", ".00001", ".99999", "999999", "999999", "-99999"},
+          BatchInputTexts{"63", "813.3", "-07641", ".3941", ".3", "247986", "127", "-0034"}}) {
+        const RowOutcome outcome = AnalyseRow(row);
+        ASSERT_TRUE(outcome.values) << row[1] << ": " << outcome.error;
+        EXPECT_EQ((*outcome.values)[6], 0);
+        EXPECT_EQ((*outcome.values)[7], 0);
+        EXPECT_EQ(outcome.error, "");
+    }
 }

@@ -6,7 +6,11 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "Metrics_Papers/AnalysisDistributions.h"
 #include "RecordingDialogs.h"
@@ -29,6 +33,34 @@ TEST(StudentTCdf, AgreesWithBoostAcrossDegreesOfFreedom) {
             EXPECT_NEAR(StudentTCdf(df, x), expected, 1e-9)
                 << std::setprecision(17) << "df " << df << " x " << x;
         }
+    }
+}
+
+// The density skips its exponential where the result rounds to 0: the same 64-bit values as the
+// formula, bit for bit, on a seeded table across the whole range and dense around the edge
+// (|x| near 38.6), with infinities and the largest doubles.
+TEST(StdNormalDensity, GivesTheFormulasValuesBitForBit) {
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> wide(-1e4, 1e4), edge(38.0, 39.5), centre(-40, 40);
+    std::vector<double> points = {0,
+                                  -0.0,
+                                  38.6,
+                                  -38.6,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::denorm_min()};
+    for (int i = 0; i < 200000; ++i) {
+        points.push_back(wide(random));
+        points.push_back(centre(random));
+        points.push_back(random() % 2 ? edge(random) : -edge(random));
+    }
+    for (const double x : points) {
+        const double fast = StdNormalDensity(x), plain = StdNormalDensityByExponential(x);
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0)
+            << std::setprecision(17) << "x " << x << ": " << fast << " against " << plain;
     }
 }
 

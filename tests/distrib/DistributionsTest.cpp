@@ -322,6 +322,19 @@ TEST(NonCentralTDistribution, Moments) {
     EXPECT_NO_THROW(tNon_central_t_distribution(1.5L, 2).Mean());
 }
 
+// Near the largest degrees of freedom the two terms of the variance's formula are each about
+// delta^2 (4.3e9 at delta = -65536), and their plain difference came out negative: the quantile
+// search then met the square root of a negative number instead of the bound error of its Cdf.
+// Reference value: mpmath at 60 digits, (delta^2 + 1) nu/(nu - 2) - delta^2 b^2 with
+// b = sqrt(nu/2) Gamma((nu - 1)/2)/Gamma(nu/2).
+TEST(NonCentralTDistribution, VarianceNearTheLargestDegreesOfFreedomHasNoCancellation) {
+    const tNon_central_t_distribution d(2147483646, -65536);
+    EXPECT_TRUE(Near(d.Variance(), 2.000000003608874984739391L, 1e-15L)) << d.Variance();
+    EXPECT_TRUE(std::isfinite(d.StdDev()));
+    // Its quantile search reaches the Cdf, which refuses the non-centrality (delta^2/2 > 2^31 - 1).
+    EXPECT_ARGUMENT_ERROR(d.Quantile(0.975L), "");
+}
+
 TEST(NonCentralTDistribution, ParametersAndSupport) {
     EXPECT_ARGUMENT_ERROR(tNon_central_t_distribution(0, 1), "0");
     EXPECT_ARGUMENT_ERROR(tNon_central_t_distribution(5, -2147483647), "-2147483647");

@@ -8,11 +8,11 @@
 #include "distrib/Extended.h"
 
 // Where the margin is wider than the reference's last bracket (the allowed exception may apply),
-// the root may be searched on F(δ) = E_Z[P(S <= (Z + δ)/c)] by quadrature instead of the series:
-// thousands of times cheaper where λ is large. Its difference from the module's Cdf is taken as
-// at most this, and widens the margin and the window over which the printed text must agree.
-// (The quadrature's own error is below 1e-15; the module's Cdf differs from it by up to some
-// 1e-7 at λ = 5e8, by far less at smaller λ: measured at n = 38, c = -26182.)
+// the root may be searched on F(δ) by quadrature (the chi mixture of ChiMixtureT.h) instead of
+// the series: thousands of times cheaper where λ is large. Its difference from the module's Cdf
+// is taken as at most this, and widens the margin and the window over which the printed text
+// must agree. (The quadrature's own error is some 1e-15; the module's Cdf differs from it by up
+// to 7e-11 measured at λ = 5.4e8, df from 2 to 999998, by less at smaller λ.)
 inline constexpr Extended QuadratureDifference = 1e-5L;
 
 // The margin around a root near δ (df degrees of freedom, z_p = Φ⁻¹(p)) for a slope of

@@ -7,8 +7,8 @@
 // and for the margin. Probes of the reference at δ = 0 (the central t answers there, so Q jumps)
 // and beyond DomainEnd are never decided by this root; evaluations keep clear of δ = 0.
 //
-// Where the margin is wide (the allowed exception), F may come from a quadrature over Z instead
-// of the module's series: F(δ) = E_Z[P(S <= (Z + δ)/c)], thousands of times cheaper at large λ.
+// Where the margin is wide (the allowed exception), F may come from a quadrature instead of the
+// module's series: the chi mixture of ChiMixtureT.h, thousands of times cheaper at large λ.
 #include "gapscore_Form/Analysis/NoncentralityRoot.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "distrib/MathFunctions.h"
+#include "distrib/ChiMixtureT.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -138,15 +138,14 @@ constexpr int MostEvaluations = 80;
 // Evaluations keep this far from δ = 0, where the distribution switches to the central t.
 constexpr Extended ClearOfZero = 1e-9L;
 
-// Trapezoid rule over z in [-12, 12] with step 1/4: for an integrand φ(z) g(z) with g smooth
-// on a scale of several units, the error is of order exp(-2π²/h²) plus φ(12), below 1e-30.
-constexpr int QuadratureHalfPoints = 48;
-constexpr Extended QuadratureStep = 0.25L;
-// g(z) = P(S <= (z + δ)/c) changes on the scale |c|·sd(S) in z: the quadrature is used only
-// where that scale is at least this.
-constexpr Extended QuadratureSmoothness = 8;
-// Below this |δ| a few series evaluations cost less than the quadrature's 97 incomplete gammas
-// (the series' cost grows with |δ|; at n = 30 the two break even near |δ| = 200).
+// How far the module's Cdf at δ = -DomainEnd (λ ≈ 5.4e8) may lie from the true distribution
+// function: its rounding bound there is about 1e-8 (NoncentralityErrorBudget.cpp: 16 u M), and
+// it was measured within 7e-11 of the chi mixture for df from 2 to 999998 (the test
+// NoncentralityFastSearch.ModuleCdfAtTheDomainEndIsWithinItsAllowance checks a seeded table).
+constexpr Extended ModuleCdfAllowance = 1e-7L;
+
+// Below this |δ| a few series evaluations cost less than the quadrature (the series' cost grows
+// with |δ|).
 constexpr Extended QuadratureFrom = 200;
 
 // Φ⁻¹(P) held within ±40 (P of 0 or 1 included), so that h stays finite.
@@ -170,7 +169,6 @@ public:
         const Extended u = -zp_;
         const Extended root = cf_.W(u);
         return std::fabs(root) > QuadratureFrom && std::fabs(root) < DomainEnd && target_ < 0 &&
-               cf_.sigma >= QuadratureSmoothness &&
                Margin(root, -cf_.Slope(u)) > NoncentralityTolerance;
     }
 
@@ -205,9 +203,10 @@ private:
     // otherwise; beyond the lower domain end a bound may settle the search without a Cdf.
     void Start() {
         const Extended u = -zp_;
-        const Extended x = std::clamp(cf_.W(u), -DomainEnd, DomainEnd);
+        const Extended estimate = cf_.W(u);
+        const Extended x = std::clamp(estimate, -DomainEnd, DomainEnd);
         q_ = HalfStraddle(x, -cf_.Slope(u));
-        if (x <= -DomainEnd && SettledBeyondLowerEnd()) {
+        if (estimate < -DomainEnd / 2 && SettledBeyondLowerEnd()) {
             // The search stops at once: the root lies beyond the domain end.
         } else if (cf_.ErrorEstimate(u) <= q_ / StartTrustDivisor) {
             Straddle(x, q_);
@@ -280,47 +279,60 @@ private:
         return RootMargin(delta, df_, zp_, slope, quadrature_);
     }
 
-    // Whether a bound settles, without the module's Cdf, that F at -DomainEnd lies clearly
-    // below p (the root beyond the domain end); then it stands as the bracket's clear upper end.
-    // One Cdf there costs 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends
-    // in the bound error.
+    // Whether F at -DomainEnd is settled, without the module's Cdf, to lie clearly below p (the
+    // root beyond the domain end, so that the reference's doubling goes on to -65536 and its
+    // bound error); then it stands as the bracket's clear upper end. One module Cdf there costs
+    // 40-70 ms (λ ≈ 5.4e8), most of the time of an input whose search ends in the bound error.
     //
-    // For c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives cS > δ - a,
-    // so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With Mills'
-    // ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
-    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). The module's Cdf differs from the
-    // true F by far less than the allowance (up to about 1e-7 seen at this λ), so a bound below
-    // p by the allowance means a module Cdf clearly below p, as the probes' decisions need.
+    // First a bound: for c < δ - a < 0 (so 0 < s < 1 below): if Z > -a, then cS - Z >= δ gives
+    // cS > δ - a, so S < s = (δ - a)/c, and F(δ) = P(cS - Z >= δ) <= P(Z <= -a) + P(S < s). With
+    // Mills' ratio P(Z <= -a) <= φ(a)/a, and the Chernoff bound of the chi-square's lower tail,
+    // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). Where the root lies within a few
+    // units of the domain end that bound is too loose: then F itself, from the chi-mixture
+    // distribution function (accurate to some 1e-15, ChiMixtureT.h), for a few hundred terms.
+    // The module's Cdf is taken to differ from the true F by at most ModuleCdfAllowance at
+    // δ = -DomainEnd, so a value below p by more than that means a module Cdf below p, as the
+    // probes' decisions need.
     bool SettledBeyondLowerEnd() {
         constexpr Extended a = 8;
-        constexpr Extended ModuleAllowance = 0.01L;
+        constexpr Extended BoundAllowance = 0.01L;
         const Extended delta = -DomainEnd;
-        if (!(target_ < delta - a))
+        Extended F = 1;
+        if (target_ < delta - a) {
+            const Extended s = (delta - a) / target_;
+            const Extended t = s * s;
+            F = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
+            if (!(F < p_ - BoundAllowance))
+                F = 1;
+        }
+        if (F == 1 && !(AccurateCdfBeyondLowerEnd(F) && F < p_ - ModuleCdfAllowance))
             return false;
-        const Extended s = (delta - a) / target_;
-        const Extended t = s * s;
-        const Extended bound = NormalDensity(a) / a + std::exp(df_ / 2 * (1 - t + std::log(t)));
-        if (!(bound < p_ - ModuleAllowance))
-            return false;
-        bracket_.hi = RootEvaluation{delta, bound, HeldNormalQuantile(bound) - zp_};
+        bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
         bracket_.hiClear = true;
         Notice(observer_, Event::BoundDecision);
         return true;
     }
 
-    // F(δ) = P(cS - Z >= δ) = E_Z[P(S <= (Z + δ)/c)] for c < 0, with
-    // P(S <= s) = P(ν/2, ν s²/2) (the regularised incomplete gamma), by the trapezoid rule.
-    Extended QuadratureCdf(Extended delta) const {
-        Extended sum = 0;
-        for (int i = -QuadratureHalfPoints; i <= QuadratureHalfPoints; ++i) {
-            const Extended z = i * QuadratureStep;
-            const Extended s = (z + delta) / target_;
-            if (s <= 0)
-                continue;
-            sum += NormalDensity(z) * IncompleteGamma(df_ * s * s / 2, df_ / 2);
+    // F at -DomainEnd by the chi mixture; false where it cannot be had (its own error).
+    bool AccurateCdfBeyondLowerEnd(Extended& F) const {
+        if (!(target_ < 0))
+            return false;
+        try {
+            F = NonCentralTLowerCdf(target_, df_, -DomainEnd).cdf;
+        } catch (const std::exception&) {
+            return false;
         }
-        return sum * QuadratureStep;
+        return std::isfinite(F);
+    }
+
+    // F(δ) by the chi mixture (ChiMixtureT.h: a trapezoid sum over the chi variable, or over the
+    // normal one where Φ's step is sharp, accurate to some 1e-15 at any degrees of freedom): a few
+    // dozen to a few hundred terms where the series needs some 16 √λ (seconds in the page's
+    // binary128 arithmetic). Not the module's IncompleteGamma over Z: its series stops after 100
+    // terms, far from converged once ν/2 runs into the thousands.
+    Extended QuadratureCdf(Extended delta) const {
+        return NonCentralTLowerCdf(target_, df_, delta).cdf;
     }
 
     void Straddle(Extended x, Extended q) {

@@ -168,9 +168,16 @@ TEST_F(Analysis, ErrorsOfTheAnalysisAreSentencesInWords) {
         // beyond the non-centralities that the distribution takes (|delta| above 65536).
         {{"0", "1", "0", "1", "0", "999999", "200", "0"}, "non-central t distribution"},
         // The largest sample size: the same error, reached before the t test's series (which
-        // takes a billion steps at this df).
+        // takes a billion steps at this df). Near it the same sentence whatever n: the bound
+        // of the non-centrality, never a floating-point fault of the variance's formula.
         {{"100", "15", "100", "15", "0.6", "2147483647", "80", "104"},
-         "non-central t distribution"},
+         "too extreme for the non-central t distribution"},
+        {{"100", "15", "100", "15", "0.6", "2147483646", "80", "104"},
+         "too extreme for the non-central t distribution"},
+        {{"100", "15", "100", "15", "0.6", "1500000000", "80", "104"},
+         "too extreme for the non-central t distribution"},
+        {{"100", "15", "100", "15", "0.6", "2000000001", "80", "104"},
+         "too extreme for the non-central t distribution"},
         // A mean of four hundred digits overflows the 64-bit range.
         {{std::string(400, '9'), "15", "100", "15", "0.6", "30", "80", "104"},
          "floating-point range"},

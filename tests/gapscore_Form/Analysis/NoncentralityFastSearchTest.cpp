@@ -11,9 +11,12 @@
 #include <string>
 #include <typeinfo>
 
+#include "distrib/ChiMixtureT.h"
 #include "distrib/Distribution.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/BracketAndBisect.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
 
 namespace {
 
@@ -117,6 +120,52 @@ TEST(NoncentralityFastSearch, MatchesTheReferenceOnTheCasesThatMatter) {
     // non-centrality: the same error, with the same message, from both.
     ExpectSameSearch(2, -200000, 0.975L);
     ExpectSameSearch(1999, -200000, 0.025L);
+}
+
+// Targets whose 0.975 root lies a few units beyond the domain end, -32768: too close for the
+// Chernoff bound, so the chi-mixture distribution function decides that the reference's doubling
+// goes on to -65536 and its bound error, without the module's Cdf at λ ≈ 5.4e8 (40-70 ms each).
+// The same error, with the same message, as the reference; no root Cdf, one bound decision. The
+// target is placed by the batch's non-centrality search (root ≈ κc): only where the case lies,
+// not what it must give.
+TEST(NoncentralityFastSearch, RootsJustBeyondTheDomainEndEndInTheReferencesBoundError) {
+    struct Case {
+        Extended df;
+        Extended unitsBeyond; // how far beyond -32768 the root lies
+    };
+    for (const Case& c : {Case{2, 3}, Case{7, 2}, Case{7, 4}, Case{29, 2}, Case{299, 1},
+                          Case{2999, 0.5L}, Case{99999, 0.2L}}) {
+        const Extended kappa = NonCentralityForCdf(-20000, c.df, 0.975L) / -20000;
+        const Extended target = -(DomainEnd + c.unitsBeyond) / kappa;
+        ASSERT_LT(NonCentralityForCdf(target, c.df, 0.975L), -DomainEnd) << c.df;
+        ExpectSameSearch(c.df, target, 0.975L);
+        NoncentralitySearchCounts counts;
+        EXPECT_THROW(FindNoncentrality(c.df, target, 0.975L, nullptr, nullptr, &counts),
+                     EArgumentError);
+        EXPECT_EQ(counts.rootCdfCalls, 0) << Describe(c.df, target, 0.975L);
+        EXPECT_GE(counts.boundDecisions, 1) << Describe(c.df, target, 0.975L);
+        EXPECT_EQ(counts.probesByQuantile, 1) << Describe(c.df, target, 0.975L); // at -65536
+    }
+}
+
+// What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within 1e-7
+// (the allowance it is given; checked to a tenth of it) of the chi-mixture distribution function,
+// where the root lies within a few units of the domain end. The two are independent algorithms (a
+// series in incomplete beta functions against a quadrature over the chi variable); a seeded table
+// of degrees of freedom from 2 to 999998.
+TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 40; ++i) {
+        const Extended df = std::round(std::exp(std::log(2.0) + unit(random) * std::log(5e5)));
+        const Extended p = i % 2 == 0 ? 0.975L : 0.025L;
+        const Extended kappa = NonCentralityForCdf(-20000, df, p) / -20000;
+        const Extended target = -(DomainEnd + 10 * (unit(random) - 0.5)) / kappa;
+        const tNon_central_t_distribution module(df, -DomainEnd);
+        const Extended difference =
+            module.Cdf(target) - NonCentralTLowerCdf(target, df, -DomainEnd).cdf;
+        EXPECT_LT(std::fabs(difference), 1e-8L) << Describe(df, target, p);
+    }
 }
 
 // A seeded random table across the ordinary range: n log-uniform over 3..999999, r uniform over
