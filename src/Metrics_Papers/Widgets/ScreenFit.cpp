@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Metrics_Papers/Widgets/ScreenFit.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QLayout>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// The frame last reported by the window system for any window of the program.
+QMargins& LastKnownFrame() {
+    static QMargins lastKnown;
+    return lastKnown;
+}
+
+} // namespace
+
+QMargins EstimatedFrameMargins() {
+    // Title bars at a scale of 1 are 18 (twm) to 37 (the larger desktop themes) pixels high,
+    // borders 1 to 6 pixels; a window manager that scales its frames with the display adds
+    // to the title bar in proportion, which the placement after framing corrects.
+    return {6, 40, 6, 6};
+}
+
+QMargins FrameMargins(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    const QMargins reported =
+        handle != nullptr && handle->isVisible() ? handle->frameMargins() : QMargins();
+    if (!reported.isNull()) {
+        LastKnownFrame() = reported;
+        return reported;
+    }
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    return LastKnownFrame().isNull() ? EstimatedFrameMargins() : LastKnownFrame();
+}
+
+QRect KeptInside(const QRect& whole, const QRect& available) {
+    QRect kept = whole;
+    kept.moveLeft(std::clamp(whole.left(), available.left(),
+                             std::max(available.left(), available.right() - whole.width() + 1)));
+    kept.moveTop(std::clamp(whole.top(), available.top(),
+                            std::max(available.top(), available.bottom() - whole.height() + 1)));
+    return kept;
+}
+
+namespace {
+
+// Watches one dialog; see KeepDialogOnScreen.
+class DialogOnScreen : public QObject {
+public:
+    DialogOnScreen(QDialog* dialog, bool scrollable)
+        : QObject(dialog), dialog_(dialog), scrollable_(scrollable) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_) {
+            switch (event->type()) {
+            case QEvent::Show:
+                if (!event->spontaneous()) {
+                    if (scrollable_ && scrolled_ == nullptr)
+                        PutContentsInScrollArea();
+                    Fit();
+                    framed_ = false;
+                }
+                break;
+            case QEvent::Paint:
+                // Once painted, the window manager has framed the dialog: placed once more
+                // with the frame it reports.
+                if (!framed_) {
+                    framed_ = true;
+                    QMetaObject::invokeMethod(
+                        this, [this] { Fit(); }, Qt::QueuedConnection);
+                }
+                break;
+            case QEvent::Resize:
+                if (dialog_->isVisible())
+                    QMetaObject::invokeMethod(
+                        this, [this] { Fit(); }, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+            }
+        } else if (watched == contents_ && event->type() == QEvent::LayoutRequest) {
+            // The contents grew or shrank (options shown or hidden): the dialog follows, as
+            // far as the screen allows.
+            QMetaObject::invokeMethod(
+                this, [this] { Grow(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QRect Available() const {
+        const QScreen* screen = dialog_->screen();
+        return screen != nullptr ? screen->availableGeometry() : QRect();
+    }
+
+    void PutContentsInScrollArea() {
+        QLayout* layout = dialog_->layout();
+        if (layout == nullptr)
+            return;
+        const QSize wanted = dialog_->size();
+        // The dialog's layout, with the controls it holds, moves to a client widget in a
+        // frameless scroll area; the dialog's code keeps its pointers to both.
+        contents_ = new QWidget;
+        contents_->setObjectName(QStringLiteral("dialogContents"));
+        contents_->setLayout(layout);
+        scrolled_ = new QScrollArea;
+        scrolled_->setObjectName(QStringLiteral("dialogScrollArea"));
+        scrolled_->setFrameShape(QFrame::NoFrame);
+        scrolled_->setWidgetResizable(true);
+        scrolled_->setFocusPolicy(Qt::NoFocus);
+        scrolled_->setWidget(contents_);
+        auto* outer = new QVBoxLayout(dialog_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scrolled_);
+        contents_->installEventFilter(this);
+        dialog_->resize(wanted);
+    }
+
+    // The size the contents ask for, with scroll bars where the screen cuts them short.
+    QSize ContentsSize() const {
+        return contents_->sizeHint().expandedTo(contents_->minimumSizeHint());
+    }
+
+    void Grow() {
+        if (!dialog_->isVisible() || contents_ == nullptr)
+            return;
+        const QSize wanted = ContentsSize();
+        if (wanted.width() > dialog_->width() || wanted.height() > dialog_->height())
+            dialog_->resize(wanted.expandedTo(dialog_->size()));
+        Fit();
+    }
+
+    // Makes the dialog no larger than the room and puts its frame inside the area.
+    void Fit() {
+        const QRect available = Available();
+        if (available.isEmpty())
+            return;
+        const QMargins frame = FrameMargins(dialog_);
+        const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+        QSize size = dialog_->size();
+        if (scrolled_ == nullptr)
+            size = size.expandedTo(dialog_->minimumSize());
+        size = size.boundedTo(room);
+        // A dialog with its contents in a scroll area may be smaller than they ask.
+        if (scrolled_ != nullptr)
+            dialog_->setMinimumSize(dialog_->minimumSize().boundedTo(size));
+        // The window's own area, which keeps its place when it is resized; the frame round it
+        // must lie inside the available area.
+        const QRect whole = QRect(dialog_->geometry().topLeft(), size).marginsAdded(frame);
+        const QRect kept = available.contains(whole) ? whole : KeptInside(whole, available);
+        const QRect client = kept.marginsRemoved(frame);
+        if (client != dialog_->geometry())
+            dialog_->setGeometry(client);
+    }
+
+    QPointer<QDialog> dialog_;
+    bool scrollable_;
+    bool framed_ = false;
+    QWidget* contents_ = nullptr;
+    QScrollArea* scrolled_ = nullptr;
+};
+
+} // namespace
+
+void KeepDialogOnScreen(QDialog* dialog, bool scrollable) {
+    new DialogOnScreen(dialog, scrollable);
+}
