@@ -55,6 +55,12 @@ bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_)
         return false;
     if (event->type() == QEvent::Show && !event->spontaneous()) {
+        if (showFromOrigin_) {
+            holdingOrigin_ = true;
+            focusAtShow_ = nullptr;
+            contents_->horizontalScrollBar()->setValue(0);
+            contents_->verticalScrollBar()->setValue(0);
+        }
         Place(stage_ == Stage::NotShown);
         if (stage_ == Stage::NotShown)
             stage_ = Stage::Shown;
@@ -127,6 +133,16 @@ void KeepOnScreen::FocusChanged(QWidget* now) {
     QWidget* client = contents_->widget();
     if (now == nullptr || client == nullptr || !client->isAncestorOf(now))
         return;
+    if (holdingOrigin_) {
+        if (focusAtShow_ == nullptr)
+            focusAtShow_ = now;
+        if (now == focusAtShow_) {
+            contents_->horizontalScrollBar()->setValue(0);
+            contents_->verticalScrollBar()->setValue(0);
+            return;
+        }
+        holdingOrigin_ = false; // the user moved the focus
+    }
     // The whole control, not only its text cursor (which QScrollArea::ensureWidgetVisible
     // shows for a text field), as much of it as the viewport holds.
     const QRect rect(now->mapTo(client, QPoint()), now->size());

@@ -50,6 +50,11 @@ public:
     // Fits and places the window on its screen now.
     void Place(bool centre);
 
+    // Each time the window is shown, its client area shows from its top left corner: the
+    // control that has the focus then is not scrolled into view (a control that receives the
+    // focus later is).
+    void ShowFromOrigin() { showFromOrigin_ = true; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,4 +67,8 @@ private:
     QSize designed_;
     Stage stage_ = Stage::NotShown;
     QMargins placedBy_; // the frame margins of the last placement
+    bool showFromOrigin_ = false;
+    // While set, the focus the window was shown with keeps the client area at its origin.
+    bool holdingOrigin_ = false;
+    QWidget* focusAtShow_ = nullptr;
 };
