@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/Widgets/ScreenFit.h"
 
+#include <QBoxLayout>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLayout>
@@ -113,6 +115,18 @@ private:
         if (layout == nullptr)
             return;
         const QSize wanted = dialog_->size();
+        // A row of buttons of its own (OK, Print, Cancel) stays below the scroll area, in view
+        // however small the dialog.
+        QDialogButtonBox* buttons = nullptr;
+        auto* rows = qobject_cast<QBoxLayout*>(layout);
+        if (rows != nullptr && rows->direction() == QBoxLayout::TopToBottom) {
+            for (auto* box : dialog_->findChildren<QDialogButtonBox*>(Qt::FindDirectChildrenOnly))
+                if (rows->indexOf(box) >= 0)
+                    buttons = box;
+        }
+        if (buttons != nullptr)
+            rows->removeWidget(buttons);
+        const QMargins margins = layout->contentsMargins();
         // The dialog's layout, with the controls it holds, moves to a client widget in a
         // frameless scroll area; the dialog's code keeps its pointers to both.
         contents_ = new QWidget;
@@ -127,19 +141,24 @@ private:
         auto* outer = new QVBoxLayout(dialog_);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(scrolled_);
+        if (buttons != nullptr) {
+            layout->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+            auto* row = new QVBoxLayout;
+            row->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+            row->addWidget(buttons);
+            outer->addLayout(row);
+        }
         contents_->installEventFilter(this);
         dialog_->resize(wanted);
-    }
-
-    // The size the contents ask for, with scroll bars where the screen cuts them short.
-    QSize ContentsSize() const {
-        return contents_->sizeHint().expandedTo(contents_->minimumSizeHint());
     }
 
     void Grow() {
         if (!dialog_->isVisible() || contents_ == nullptr)
             return;
-        const QSize wanted = ContentsSize();
+        // The contents' wish and what the dialog holds besides (the buttons below them).
+        const QSize besides = dialog_->size() - scrolled_->viewport()->size();
+        const QSize wanted =
+            contents_->sizeHint().expandedTo(contents_->minimumSizeHint()) + besides;
         if (wanted.width() > dialog_->width() || wanted.height() > dialog_->height())
             dialog_->resize(wanted.expandedTo(dialog_->size()));
         Fit();
