@@ -237,7 +237,8 @@ void TfrmTemplateResults::AppendLines(const std::vector<std::string>& lines) {
     QString added;
     // Text typed after the last line end is a line of its own: the new lines start below it.
     const QString held = WithPlainLineEnds(memoResults->document()->toRawText());
-    if (!held.isEmpty() && !held.endsWith(QLatin1Char('\n')))
+    const bool belowTypedText = !held.isEmpty() && !held.endsWith(QLatin1Char('\n'));
+    if (belowTypedText)
         added += QLatin1Char('\n');
     for (const std::string& line : lines) {
         added += QString::fromStdString(line);
@@ -246,7 +247,7 @@ void TfrmTemplateResults::AppendLines(const std::vector<std::string>& lines) {
     QTextCursor end(memoResults->document());
     end.movePosition(QTextCursor::End);
     // The report's first line: below the line typed last where that has no line end yet.
-    newestReportBlock_ = end.blockNumber() + (added.startsWith(QLatin1Char('\n')) ? 1 : 0);
+    newestReportBlock_ = end.blockNumber() + (belowTypedText ? 1 : 0);
     end.insertText(added);
     // The newest lines are in view, as after typing them, from the report's first line.
     memoResults->moveCursor(QTextCursor::End);

@@ -74,14 +74,10 @@ bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (stage_ != Stage::Shown)
-                    return;
-                const QWindow* handle = window_->windowHandle();
-                const QMargins reported = handle ? handle->frameMargins() : QMargins();
-                if (reported.isNull())
+                if (stage_ != Stage::Shown || !ReportedFrame(window_))
                     return;
                 stage_ = Stage::Done;
-                if (reported != placedBy_)
+                if (FrameMargins(window_) != placedBy_)
                     Place(true);
             },
             Qt::QueuedConnection);

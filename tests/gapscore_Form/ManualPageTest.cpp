@@ -50,6 +50,7 @@ QStringList Commands(QWidget* window) {
             if (!item->isSeparator())
                 commands << Shown(item->text());
     }
+    commands.removeAll(QString()); // a control without a caption is no command
     return commands;
 }
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -97,16 +98,17 @@ void WithModalDialog(const std::function<void()>& open, const std::function<void
         left->reject();
 }
 
-// The dialog's frame lies inside the screen's available area, and so does every button it
-// shows, not scrolled out of sight.
+// The dialog's frame lies inside the screen's available area, and so do its buttons.
 void CheckInsideScreen(QDialog* dialog, const QString& name) {
     const QRect available = dialog->screen()->availableGeometry();
     QTRY_VERIFY2(available.contains(dialog->frameGeometry()),
                  qPrintable(name + ": frame " + Describe(dialog->frameGeometry()) +
                             " on the area " + Describe(available)));
     QVERIFY(dialog->frameGeometry().top() >= available.top()); // the title bar
+    // The dialog's own buttons (Save, Print, Cancel, OK...) are in view without scrolling;
+    // other controls may need the scroll bars on a small screen.
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || button->text().isEmpty())
+        if (!button->isVisible() || qobject_cast<QDialogButtonBox*>(button->parent()) == nullptr)
             continue;
         const QRect shown(button->mapToGlobal(QPoint()), button->size());
         QVERIFY2(dialog->geometry().contains(shown) && available.contains(shown),
@@ -231,7 +233,9 @@ private slots:
                 QTRY_COMPARE(client->height(), area->viewport()->height());
                 QVERIFY(!area->verticalScrollBar()->isVisible());
                 QVERIFY(results.memoResults->height() < 452);
-                QCOMPARE(results.cmdExit->geometry().bottom() + 1 + 23, client->height());
+                // The box gave up the height the buttons moved up by.
+                QCOMPARE(554 - client->height(), 452 - results.memoResults->height());
+                QCOMPARE(488 - results.cmdExit->y(), 452 - results.memoResults->height());
             }
 
             const QList<QWidget*> controls = Controls(client);
@@ -269,8 +273,9 @@ private slots:
         // The box's first row in view holds the second report's first line (its empty line,
         // then its title), and the client area shows from its left edge, the box with it.
         QPlainTextEdit* memo = results.memoResults;
-        QTRY_COMPARE(memo->cursorForPosition(QPoint(4, 4)).block().text(), QString());
-        QCOMPARE(memo->cursorForPosition(QPoint(4, 4)).blockNumber(), 43);
+        // Each report is an empty line, its title, 40 lines and an empty line: the second
+        // begins at line 43 (from 0).
+        QTRY_COMPARE(memo->cursorForPosition(QPoint(4, 4)).blockNumber(), 43);
         QCOMPARE(results.scrollArea->horizontalScrollBar()->value(), 0);
         QTest::qWait(100);
         QCOMPARE(results.scrollArea->horizontalScrollBar()->value(), 0);

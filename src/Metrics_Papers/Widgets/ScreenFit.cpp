@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMetaObject>
 #include <QPointer>
@@ -16,12 +17,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-// The frame last reported by the window system for any window of the program.
-QMargins& LastKnownFrame() {
-    static QMargins lastKnown;
+// The frame last reported by the window system for any window of the program, once one is.
+std::optional<QMargins>& LastKnownFrame() {
+    static std::optional<QMargins> lastKnown;
     return lastKnown;
 }
 
@@ -34,17 +36,31 @@ QMargins EstimatedFrameMargins() {
     return {6, 40, 6, 6};
 }
 
-QMargins FrameMargins(const QWidget* window) {
+std::optional<QMargins> ReportedFrame(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
-    const QMargins reported =
-        handle != nullptr && handle->isVisible() ? handle->frameMargins() : QMargins();
-    if (!reported.isNull()) {
-        LastKnownFrame() = reported;
-        return reported;
+    if (handle == nullptr)
+        return std::nullopt;
+    // An X11 window manager frames a window when it is mapped, and Qt's X11 platform keeps
+    // the first answer it gets: it is asked only once the window is on screen, and no frame
+    // there means none yet. Other window systems know the frame (or that there is none) as
+    // soon as the window exists.
+    static const bool framedWhenMapped = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!framedWhenMapped)
+        return handle->frameMargins();
+    if (!handle->isExposed())
+        return std::nullopt;
+    const QMargins reported = handle->frameMargins();
+    return reported.isNull() ? std::nullopt : std::optional<QMargins>(reported);
+}
+
+QMargins FrameMargins(const QWidget* window) {
+    if (const std::optional<QMargins> reported = ReportedFrame(window)) {
+        LastKnownFrame() = *reported;
+        return *reported;
     }
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return {};
-    return LastKnownFrame().isNull() ? EstimatedFrameMargins() : LastKnownFrame();
+    return LastKnownFrame().value_or(EstimatedFrameMargins());
 }
 
 QRect KeptInside(const QRect& whole, const QRect& available) {

@@ -6,15 +6,21 @@
 #include <QMargins>
 #include <QRect>
 
+#include <optional>
+
 class QDialog;
 class QWidget;
 
 // The margins of the frame that the window manager puts round the top-level window: as the
-// window system reports them once the window is framed; before that, those last reported for
-// another window of the program; before any window is framed, an estimate on the large side
-// (a title bar and borders as wide as common window managers draw them at a scale of 1), so
-// that a window placed by it keeps its title bar on screen.
+// window system reports them once it can (ReportedFrame; none where there is no frame);
+// before that, those last reported for another window of the program; before any, an
+// estimate on the large side (a title bar and borders as wide as common window managers draw
+// them at a scale of 1), so that a window placed by it keeps its title bar on screen.
 QMargins FrameMargins(const QWidget* window);
+
+// The window's frame margins where the window system has told them: under X11 once the window
+// is on screen and framed by the window manager, elsewhere as soon as the window exists.
+std::optional<QMargins> ReportedFrame(const QWidget* window);
 
 // The frame estimate used before any window is framed, in device-independent pixels.
 QMargins EstimatedFrameMargins();
