@@ -104,8 +104,11 @@ void PreparePreview(QPrintPreviewDialog& preview) {
     const QScreen* screen = preview.parentWidget() != nullptr ? preview.parentWidget()->screen()
                                                               : QApplication::primaryScreen();
     if (screen != nullptr) {
-        const QSize room = screen->availableGeometry().size().shrunkBy(FrameMargins(&preview));
-        preview.resize((QSizeF(room) * PreviewShareOfScreen).toSize());
+        const QRect available = screen->availableGeometry();
+        const QSize room = available.size().shrunkBy(FrameMargins(&preview));
+        QRect place(QPoint(), (QSizeF(room) * PreviewShareOfScreen).toSize());
+        place.moveCenter(available.center());
+        preview.setGeometry(place);
     }
     if (auto* fitWidth = preview.findChild<QAction*>(QStringLiteral("fitWidthAction")))
         fitWidth->trigger();

@@ -175,9 +175,17 @@ private:
         const QSize besides = dialog_->size() - scrolled_->viewport()->size();
         const QSize wanted =
             contents_->sizeHint().expandedTo(contents_->minimumSizeHint()) + besides;
-        if (wanted.width() > dialog_->width() || wanted.height() > dialog_->height())
-            dialog_->resize(wanted.expandedTo(dialog_->size()));
+        // Never asked for more than the room: a window manager may show a larger size it
+        // was asked for before it takes the smaller one.
+        const QSize target = wanted.expandedTo(dialog_->size()).boundedTo(Room());
+        if (target != dialog_->size())
+            dialog_->resize(target);
         Fit();
+    }
+
+    // The largest size of the dialog whose frame fits the available area.
+    QSize Room() const {
+        return Available().size().shrunkBy(FrameMargins(dialog_)).expandedTo(QSize(1, 1));
     }
 
     // Makes the dialog no larger than the room and puts its frame inside the area.
@@ -186,7 +194,7 @@ private:
         if (available.isEmpty())
             return;
         const QMargins frame = FrameMargins(dialog_);
-        const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+        const QSize room = Room();
         QSize size = dialog_->size();
         if (scrolled_ == nullptr)
             size = size.expandedTo(dialog_->minimumSize());
