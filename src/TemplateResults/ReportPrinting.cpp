@@ -28,6 +28,10 @@ namespace {
 constexpr qreal PrintedPointSize = 8.0;
 // A tab (pasted into the box) reaches the next multiple of this many columns.
 constexpr int TabColumns = 8;
+// The least margin on each side of the printed text: many printers cannot print nearer to the
+// paper's edge than 4 to 6 mm, and a PDF file is printed on any of them.
+constexpr qreal LeastMarginMm = 10.0;
+constexpr qreal PointsPerMm = 72.0 / 25.4;
 
 // True when a row of the laid-out text would put no ink on the page.
 bool IsBlank(const QString& line, const QTextLine& row) {
@@ -35,6 +39,19 @@ bool IsBlank(const QString& line, const QTextLine& row) {
 }
 
 } // namespace
+
+QMarginsF PrintedMargins(const QPageLayout& layout) {
+    // Each side takes the largest of the margin asked for, the printer's own (its hardware
+    // margins, where it reports them) and the least margin.
+    QPageLayout inPoints = layout;
+    inPoints.setUnits(QPageLayout::Point); // converts the margins and the hardware margins
+    const QMarginsF asked = inPoints.margins();
+    const QMarginsF hardware = inPoints.minimumMargins();
+    const qreal least = LeastMarginMm * PointsPerMm;
+    const auto side = [least](qreal a, qreal b) { return std::max({a, b, least}); };
+    return {side(asked.left(), hardware.left()), side(asked.top(), hardware.top()),
+            side(asked.right(), hardware.right()), side(asked.bottom(), hardware.bottom())};
+}
 
 bool PrintText(QPrinter& printer, const QString& text, QString& error) {
     QFont font = ReportFont();
@@ -45,8 +62,15 @@ bool PrintText(QPrinter& printer, const QString& text, QString& error) {
         error = QStringLiteral("the printer could not begin the pages");
         return false;
     }
-    // The painter's origin is the top left corner of the printable area.
-    const QRectF printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    // The text keeps the printed margins (PrintedMargins) from the paper's edges. The painter's
+    // origin is the top left corner of the page layout's paint area, which may lie nearer the
+    // edge: the text is moved in from there.
+    const QPageLayout pageLayout = printer.pageLayout();
+    const int resolution = printer.resolution();
+    const QRectF paper = pageLayout.fullRectPixels(resolution);
+    const QRectF origin = pageLayout.paintRectPixels(resolution);
+    const QRectF printable = paper.marginsRemoved(PrintedMargins(pageLayout) * (resolution / 72.0));
+    painter.translate(printable.topLeft() - origin.topLeft());
     const QFontMetricsF metrics(font, &printer);
     const qreal rowHeight = metrics.lineSpacing();
 

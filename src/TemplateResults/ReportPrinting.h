@@ -3,14 +3,20 @@
 // printer as one job.
 #pragma once
 
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QString>
 
 class QPrinter;
 
+// The margins, in points, that printed text keeps from the paper's edges on pages of layout:
+// on each side the layout's margin, the printer's hardware margin where it reports one, and at
+// least 10 mm, whichever is largest.
+QMarginsF PrintedMargins(const QPageLayout& layout);
+
 // Lays text out on printer's pages in an 8-point fixed-pitch font: each line of the text as
-// it stands, one under the other from the top of the printable area, with a new page
-// whenever the next line does not fit. A line wider than the page wraps at the right margin
+// it stands, one under the other from the top of the area inside PrintedMargins, with a new
+// page whenever the next line does not fit. A line wider than the page wraps at the right margin
 // (at a blank where there is one). A page that would hold nothing but the empty lines at the
 // end of the text is not begun. Returns false, with the reason in error, when the printer
 // cannot take the pages.

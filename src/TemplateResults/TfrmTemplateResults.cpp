@@ -14,10 +14,14 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/Files/WholeFileSave.h"
@@ -40,6 +44,8 @@ constexpr QRect ReturnRect(411, 488, 161, 37);
 constexpr QRect ExitRect(603, 488, 161, 37);
 
 constexpr int MemoFontPixels = 12;
+// memoResults is made no lower than this on a low screen: five lines and its frame.
+constexpr int LeastMemoHeight = 5 * 14 + 10;
 
 const char* const DefaultSaveName = "results.txt";
 const char* const SaveFilter = "*.txt";
@@ -70,9 +76,13 @@ TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs, QWidget* parent)
     // The frame holds the client area and the menu bar, and nothing but a screen too small
     // for it resizes it.
     const int menuHeight = menuBar()->heightForWidth(ClientSize.width());
-    new KeepOnScreen(this, scrollArea,
-                     ClientSize +
-                         QSize(0, menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+    auto* placement = new KeepOnScreen(
+        this, scrollArea,
+        ClientSize + QSize(0, menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+    // The report is what the window is opened for: it shows from the client area's top left
+    // corner, not scrolled to the button that has the focus.
+    placement->ShowFromOrigin();
+    scrollArea->viewport()->installEventFilter(this);
     FormCreate();
 }
 
@@ -163,8 +173,46 @@ void TfrmTemplateResults::FormShow() {
 
 void TfrmTemplateResults::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Once the window has its size on the screen.
+        QMetaObject::invokeMethod(this, &TfrmTemplateResults::ShowNewestReport,
+                                  Qt::QueuedConnection);
+    }
+}
+
+bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollArea->viewport() && event->type() == QEvent::Resize)
+        FitClientToView();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmTemplateResults::FitClientToView() {
+    const int shortBy = std::max(0, ClientSize.height() - scrollArea->viewport()->height());
+    const int cut = std::min(shortBy, MemoRect.height() - LeastMemoHeight);
+    const QSize size(ClientSize.width(), ClientSize.height() - cut);
+    if (client->size() == size)
+        return;
+    client->setFixedSize(size);
+    Panel1->setGeometry(Panel1Rect.adjusted(0, 0, 0, -cut));
+    memoResults->setGeometry(MemoRect.adjusted(0, 0, 0, -cut));
+    Panel2->setGeometry(Panel2Rect.translated(0, -cut));
+    cmdSaveOutput->setGeometry(SaveOutputRect.translated(0, -cut));
+    cmdClearResults->setGeometry(ClearResultsRect.translated(0, -cut));
+    cmdReturn->setGeometry(ReturnRect.translated(0, -cut));
+    cmdExit->setGeometry(ExitRect.translated(0, -cut));
+    ShowNewestReport();
+}
+
+void TfrmTemplateResults::ShowNewestReport() {
+    // The end of the text is in view (as after typing it); where the newest report's first
+    // line is then above the view, the report is shown from that line.
+    QTextDocument* document = memoResults->document();
+    const QTextBlock first = document->findBlockByNumber(newestReportBlock_);
+    QScrollBar* bar = memoResults->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    if (first.isValid() && first.firstLineNumber() < bar->value())
+        bar->setValue(first.firstLineNumber());
 }
 
 void TfrmTemplateResults::closeEvent(QCloseEvent* event) {
@@ -189,7 +237,8 @@ void TfrmTemplateResults::AppendLines(const std::vector<std::string>& lines) {
     QString added;
     // Text typed after the last line end is a line of its own: the new lines start below it.
     const QString held = WithPlainLineEnds(memoResults->document()->toRawText());
-    if (!held.isEmpty() && !held.endsWith(QLatin1Char('\n')))
+    const bool belowTypedText = !held.isEmpty() && !held.endsWith(QLatin1Char('\n'));
+    if (belowTypedText)
         added += QLatin1Char('\n');
     for (const std::string& line : lines) {
         added += QString::fromStdString(line);
@@ -197,9 +246,13 @@ void TfrmTemplateResults::AppendLines(const std::vector<std::string>& lines) {
     }
     QTextCursor end(memoResults->document());
     end.movePosition(QTextCursor::End);
+    // The report's first line: below the line typed last where that has no line end yet.
+    newestReportBlock_ = end.blockNumber() + (belowTypedText ? 1 : 0);
     end.insertText(added);
-    // The newest lines are in view, as after typing them.
+    // The newest lines are in view, as after typing them, from the report's first line.
     memoResults->moveCursor(QTextCursor::End);
+    if (isVisible())
+        ShowNewestReport();
 }
 
 QString TfrmTemplateResults::TextToPrint(bool selectionOnly) const {
@@ -235,6 +288,7 @@ void TfrmTemplateResults::cmdSaveOutputClick() {
 
 void TfrmTemplateResults::cmdClearResultsClick() {
     memoResults->clear();
+    newestReportBlock_ = 0;
 }
 
 void TfrmTemplateResults::cmdReturnClick() {

@@ -76,6 +76,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void cmdSaveOutputClick();
@@ -102,9 +103,17 @@ private:
     void FormShow();
     // Prints text as one job on the default printer; problems end in an error box.
     void PrintReportText(const QString& text);
+    // Where the window is lower than designed, memoResults is made lower by the difference
+    // (down to a few lines) and the buttons move up, so that the report scrolls in its own
+    // box and the window needs no second vertical scroll bar.
+    void FitClientToView();
+    // Scrolls memoResults so that the newest report's first line is in view, at the top where
+    // the report is longer than the box shows.
+    void ShowNewestReport();
 
     Dialogs& dialogs_;
     QPointer<QWidget> worksheet_;
     QString saveFileName_;
     QString pdfFileName_;
+    int newestReportBlock_ = 0; // the first line of the last appended report
 };

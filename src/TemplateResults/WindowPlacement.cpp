@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "Metrics_Papers/Widgets/ScreenFit.h"
+
 WindowFit FitWindow(const QSize& designed, const QMargins& frame, const QRect& available,
                     int scrollBar) {
     const QSize room = available.size().shrunkBy(frame);
@@ -53,14 +55,32 @@ bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_)
         return false;
     if (event->type() == QEvent::Show && !event->spontaneous()) {
+        if (showFromOrigin_) {
+            holdingOrigin_ = true;
+            focusAtShow_ = nullptr;
+            contents_->horizontalScrollBar()->setValue(0);
+            contents_->verticalScrollBar()->setValue(0);
+        }
         Place(stage_ == Stage::NotShown);
         if (stage_ == Stage::NotShown)
             stage_ = Stage::Shown;
-    } else if (stage_ == Stage::Shown && event->type() == QEvent::Paint) {
-        stage_ = Stage::Done;
-        // Placed after the painting, not in the middle of it, once the frame is known.
+    } else if (stage_ == Stage::Shown &&
+               (event->type() == QEvent::Paint || event->type() == QEvent::Move ||
+                event->type() == QEvent::Resize)) {
+        // The window manager frames the window after it is shown, and tells its frame's size
+        // at its own pace: until the window has been placed by the frame it reports, it is
+        // placed again whenever that frame differs from the one it was placed by (after the
+        // event, not in the middle of it).
         QMetaObject::invokeMethod(
-            this, [this] { Place(true); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (stage_ != Stage::Shown || !ReportedFrame(window_))
+                    return;
+                stage_ = Stage::Done;
+                if (FrameMargins(window_) != placedBy_)
+                    Place(true);
+            },
+            Qt::QueuedConnection);
     } else if (event->type() == QEvent::ScreenChangeInternal && stage_ != Stage::NotShown) {
         // Moved to another screen (or the screen changed its size or scale).
         QMetaObject::invokeMethod(
@@ -73,17 +93,12 @@ void KeepOnScreen::Place(bool centre) {
     const QScreen* screen = window_->screen();
     if (screen == nullptr)
         return;
-    // The frame's margins as the window system knows them now; QWidget's own record of them
-    // may be older. Before the window manager has framed this window they are not known, and
-    // those of a window framed earlier (the other window of the program) stand in for them,
-    // so that a window shown later appears in its place at once.
-    static QMargins lastKnown;
-    const QWindow* handle = window_->windowHandle();
-    QMargins margins = handle ? handle->frameMargins() : QMargins();
-    if (margins.isNull())
-        margins = lastKnown;
-    else
-        lastKnown = margins;
+    // The frame's margins as the window system knows them now (QWidget's own record of them
+    // may be older); before the window manager has framed this window, those of a window
+    // framed earlier (the other window of the program) or a generous estimate stand in for
+    // them, so that the title bar is on screen from the first showing.
+    const QMargins margins = FrameMargins(window_);
+    placedBy_ = margins;
 
     const QRect available = screen->availableGeometry();
     const int scrollBar = contents_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
@@ -97,14 +112,7 @@ void KeepOnScreen::Place(bool centre) {
         const QRect whole = QRect(window_->geometry().topLeft(), fit.size).marginsAdded(margins);
         if (available.contains(whole))
             return;
-        QRect kept = whole;
-        kept.moveLeft(
-            std::clamp(whole.left(), available.left(),
-                       std::max(available.left(), available.right() - whole.width() + 1)));
-        kept.moveTop(
-            std::clamp(whole.top(), available.top(),
-                       std::max(available.top(), available.bottom() - whole.height() + 1)));
-        top = kept.topLeft() + QPoint(margins.left(), margins.top());
+        top = KeptInside(whole, available).topLeft() + QPoint(margins.left(), margins.top());
     }
     // Placed explicitly even where the place is the one the window has: a window manager may
     // otherwise take the window as unplaced and ask the user to place it (twm does).
@@ -121,6 +129,16 @@ void KeepOnScreen::FocusChanged(QWidget* now) {
     QWidget* client = contents_->widget();
     if (now == nullptr || client == nullptr || !client->isAncestorOf(now))
         return;
+    if (holdingOrigin_) {
+        if (focusAtShow_ == nullptr)
+            focusAtShow_ = now;
+        if (now == focusAtShow_) {
+            contents_->horizontalScrollBar()->setValue(0);
+            contents_->verticalScrollBar()->setValue(0);
+            return;
+        }
+        holdingOrigin_ = false; // the user moved the focus
+    }
     // The whole control, not only its text cursor (which QScrollArea::ensureWidgetVisible
     // shows for a text field), as much of it as the viewport holds.
     const QRect rect(now->mapTo(client, QPoint()), now->size());

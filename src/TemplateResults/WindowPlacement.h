@@ -37,9 +37,10 @@ ScrolledClient MakeScrolledClient(QWidget* window, QSize clientSize);
 // FitWindow and centred; later showings keep the user's place, unless that place has come to
 // lie outside the screen. Under X11 the size of the frame that the window manager adds is
 // known only once the window is on screen, so the window is placed with what is known when it
-// is shown and once more at its first painting. The scroll area that holds the client area
-// shows scroll bars only while the window is smaller than designed, and brings the control
-// that receives the focus into view.
+// is shown (FrameMargins: an earlier window's frame or a generous estimate) and once more as
+// soon as the window system reports its frame, where that differs. The scroll area that holds the
+// client area shows scroll bars only while the window is smaller than designed, and brings the
+// control that receives the focus into view.
 class KeepOnScreen : public QObject {
 public:
     // Watches `window`, which owns the object. `designed` is the window's size with the whole
@@ -48,6 +49,11 @@ public:
 
     // Fits and places the window on its screen now.
     void Place(bool centre);
+
+    // Each time the window is shown, its client area shows from its top left corner: the
+    // control that has the focus then is not scrolled into view (a control that receives the
+    // focus later is).
+    void ShowFromOrigin() { showFromOrigin_ = true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,4 +66,9 @@ private:
     QScrollArea* contents_;
     QSize designed_;
     Stage stage_ = Stage::NotShown;
+    QMargins placedBy_; // the frame margins of the last placement
+    bool showFromOrigin_ = false;
+    // While set, the focus the window was shown with keeps the client area at its origin.
+    bool holdingOrigin_ = false;
+    QWidget* focusAtShow_ = nullptr;
 };

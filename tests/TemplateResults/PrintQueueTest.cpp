@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -146,6 +147,7 @@ private slots:
     void refusedJobIsReported();
     void saveAsPdfHasThePagesOfPrintAll();
     void printDialogSendsTheReportToTheChosenQueue();
+    void textStaysInsideThePrintersPrintableArea();
 
 private:
     QString SpoolFolder() const { return base->filePath("spool"); }
@@ -472,6 +474,62 @@ void PrintQueueTest::printDialogSendsTheReportToTheChosenQueue() {
     window->mnuPrintDialog->trigger();
     QCOMPARE(SpooledDocuments(), before);
     QCOMPARE(dialogs->errors, std::vector<std::string>{});
+}
+
+void PrintQueueTest::textStaysInsideThePrintersPrintableArea() {
+    // A printer whose driver reports 57 points (20.1 mm) at the left, the right and the top
+    // and 43 at the bottom of A4 that it cannot print on: cups-pdf's PPD with these hardware
+    // margins and that printable area.
+    QFile original(Ppd);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QString ppd = QString::fromLatin1(original.readAll());
+    ppd.replace(QRegularExpression("\\*HWMargins:[^\n]*"), "*HWMargins: 57 43 57 57");
+    ppd.replace(QRegularExpression("\\*ImageableArea A4/A4: \"[^\"]*\""),
+                "*ImageableArea A4/A4: \"57 43 538 785\"");
+    QVERIFY(ppd.contains("57 43 538 785"));
+    const QString ppdPath = base->filePath("margins.ppd");
+    QFile marginsPpd(ppdPath);
+    QVERIFY(marginsPpd.open(QIODevice::WriteOnly));
+    marginsPpd.write(ppd.toLatin1());
+    marginsPpd.close();
+    const QString queue = QStringLiteral("gapscore-test-margins");
+    const Result added =
+        Run(Tool("lpadmin"), {"-p", queue, "-v", "cups-pdf:/", "-P", ppdPath, "-E"});
+    QVERIFY2(added.exitCode == 0, qPrintable(added.output));
+    // Print All goes to the default printer: this one, for the while.
+    QVERIFY(Run(Tool("lpadmin"), {"-d", queue}).exitCode == 0);
+    window->AppendLines(
+        {"GAPSCORE.EXE: the first line", "", " INPUTS:", " wide " + std::string(300, 'w')});
+    const QStringList before = SpooledDocuments();
+    window->mnuPrint->trigger();
+    QVERIFY(Run(Tool("lpadmin"), {"-d", QueueName}).exitCode == 0);
+    QCOMPARE(dialogs->errors, std::vector<std::string>{});
+    QStringList spooled = SpooledDocuments();
+    for (const QString& old : before)
+        spooled.removeAll(old);
+    QCOMPARE(spooled.size(), 1);
+    const QString document = QDir(SpoolFolder()).filePath(spooled.front());
+
+    // Every word's box, in points from the page's top left corner, lies inside the printable
+    // area, and the text starts at its left and top edges.
+    const QString boxes =
+        Run(Tool("pdftotext"), {"-bbox", "-f", "1", "-l", "1", document, "-"}).output;
+    const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                  "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">");
+    double left = 1e9;
+    double top = 1e9;
+    int words = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+        const auto m = it.next();
+        left = std::min(left, m.captured(1).toDouble());
+        top = std::min(top, m.captured(2).toDouble());
+        QVERIFY2(m.captured(3).toDouble() <= 538.5 && m.captured(4).toDouble() <= 842 - 43,
+                 qPrintable(m.captured(0)));
+    }
+    QVERIFY(words >= 5);
+    QVERIFY2(left >= 56.5 && left < 58.5, qPrintable(QString::number(left)));
+    QVERIFY2(top >= 56.5 && top < 61.0, qPrintable(QString::number(top)));
+    CheckJobPrinted(spooled.front(), queue);
 }
 
 QTEST_MAIN(PrintQueueTest)

@@ -114,6 +114,8 @@ private slots:
     void printSelectionHasOnlyTheSelection();
     void emptyReportPrintsOneBlankPage();
     void savedPdfHoldsEveryLineOnItsPages();
+    void textKeepsTheMarginsFromThePapersEdges_data();
+    void textKeepsTheMarginsFromThePapersEdges();
 
 private:
     QString Print(const QString& text);
@@ -298,6 +300,49 @@ void ReportPrintingTest::savedPdfHoldsEveryLineOnItsPages() {
     QCOMPARE(all, Trimmed(report));
     for (int p = 1; p + 1 < pages.size(); ++p)
         QCOMPARE(pages[p].size(), pages[0].size());
+}
+
+void ReportPrintingTest::textKeepsTheMarginsFromThePapersEdges_data() {
+    QTest::addColumn<QPageLayout>("layout");
+    QTest::addColumn<double>("leftPt"); // where the text must begin, from the left edge
+    QTest::addColumn<double>("topPt");  // the least distance from the top edge
+    const QPageSize a4(QPageSize::A4);
+    const double tenMm = 10.0 * 72.0 / 25.4;
+    // Qt's default for a new printer (10 points) is nearer the edge than many printers print.
+    QTest::newRow("a new printer's layout") << QPrinter().pageLayout() << tenMm << tenMm;
+    QTest::newRow("no margins") << QPageLayout(a4, QPageLayout::Portrait, QMarginsF()) << tenMm
+                                << tenMm;
+    QTest::newRow("15 mm asked") << QPageLayout(a4, QPageLayout::Portrait,
+                                                QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter)
+                                 << MarginPt << MarginPt;
+    // A printer that reports 20 mm it cannot print on at the left and 18 mm at the top.
+    QTest::newRow("hardware margins")
+        << QPageLayout(a4, QPageLayout::Portrait, QMarginsF(20, 18, 5, 5), QPageLayout::Millimeter,
+                       QMarginsF(20, 18, 5, 5))
+        << 20.0 * 72.0 / 25.4 << 18.0 * 72.0 / 25.4;
+}
+
+void ReportPrintingTest::textKeepsTheMarginsFromThePapersEdges() {
+    QFETCH(QPageLayout, layout);
+    QFETCH(double, leftPt);
+    QFETCH(double, topPt);
+    window->AppendLines({"Mean of the control sample= 100", "", "OUTPUTS:"});
+    const QString pdf = folder->filePath("margins.pdf");
+    QString error;
+    QVERIFY2(SaveTextAsPdf(window->TextToPrint(false), "report", layout, pdf, error),
+             qPrintable(error));
+    const QList<Word> words = Words(pdf);
+    QVERIFY(!words.isEmpty());
+    double left = 1e9;
+    double top = 1e9;
+    for (const Word& word : words) {
+        left = std::min(left, word.xMin);
+        top = std::min(top, word.yMin);
+    }
+    // The first column starts at the margin, not nearer the edge; the first row's glyphs
+    // start at the top margin or a little below.
+    QVERIFY2(left >= leftPt - 0.5 && left < leftPt + 1.0, qPrintable(QString::number(left)));
+    QVERIFY2(top >= topPt - 0.5 && top < topPt + 4.0, qPrintable(QString::number(top)));
 }
 
 QTEST_MAIN(ReportPrintingTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Metrics_Papers/Widgets/QtDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,8 +10,12 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
+
+#include "Metrics_Papers/Widgets/ScreenFit.h"
 
 namespace {
 
@@ -72,6 +77,8 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& title
                                     const std::string& text, QMessageBox::StandardButtons buttons) {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(icon, title, ShownText(text), buttons, parent);
+    // The box sizes itself; it is only kept on the screen.
+    KeepDialogOnScreen(&box, false);
     // Plain text: a field's content is shown in messages and must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     // The kind of box (warning, question, error) stays as it is for screen readers and the
@@ -84,6 +91,43 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& title
             iconLabel->setPixmap(crisp);
     }
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// Most of the available area, less the frame: room for a page at a readable size.
+constexpr double PreviewShareOfScreen = 0.9;
+
+// Opens the preview at most of the screen, showing the page at the width of the window, with
+// its commands in reach by keyboard: where the window is too narrow for its toolbar, the
+// actions that do not fit are in the toolbar's overflow menu ("»"), and printing and the page
+// setup have their keys besides.
+void PreparePreview(QPrintPreviewDialog& preview) {
+    const QScreen* screen = preview.parentWidget() != nullptr ? preview.parentWidget()->screen()
+                                                              : QApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        const QSize room = available.size().shrunkBy(FrameMargins(&preview));
+        QRect place(QPoint(), (QSizeF(room) * PreviewShareOfScreen).toSize());
+        place.moveCenter(available.center());
+        preview.setGeometry(place);
+    }
+    if (auto* fitWidth = preview.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() == QPrintPreviewDialog::tr("Print"))
+            action->setShortcut(QKeySequence::Print);
+        else if (action->text() == QPrintPreviewDialog::tr("Page setup"))
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+        else if (action->text() == QPrintPreviewDialog::tr("Zoom in"))
+            action->setShortcut(QKeySequence::ZoomIn);
+        else if (action->text() == QPrintPreviewDialog::tr("Zoom out"))
+            action->setShortcut(QKeySequence::ZoomOut);
+        else
+            continue;
+        // The key is named in the tool tip, where a mouse user finds it.
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(
+            action->text(), action->shortcut().toString(QKeySequence::NativeText)));
+    }
+    KeepDialogOnScreen(&preview, false);
 }
 
 } // namespace
@@ -108,17 +152,24 @@ void QtDialogs::Error(const std::string& text) {
 
 std::optional<std::string> QtDialogs::ChooseSaveFile(const std::string& suggestedName,
                                                      const std::string& filter) {
-    // QFileDialog asks before an existing file is replaced.
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                        QString::fromStdString(suggestedName),
-                                                        QString::fromStdString(filter));
-    if (chosen.isEmpty())
+    // As QFileDialog::getSaveFileName, kept on the screen: the suggested name is selected in its
+    // folder, and the dialog asks before an existing file is replaced.
+    QFileDialog dialog(QApplication::activeWindow(), QString(),
+                       QString::fromStdString(suggestedName), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    KeepDialogOnScreen(&dialog, true);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return chosen.toStdString();
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty() || chosen.front().toLocalFile().isEmpty())
+        return std::nullopt;
+    return chosen.front().toLocalFile().toStdString();
 }
 
 bool QtDialogs::ChoosePrinter(QPrinter& printer) {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
+    KeepDialogOnScreen(&dialog, true);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -126,5 +177,6 @@ void QtDialogs::PreviewPages(QPrinter& printer, const std::function<void(QPrinte
     QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&paint](QPrinter* target) { paint(*target); });
+    PreparePreview(preview);
     preview.exec();
 }
