@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'ae461c17069e850a6781106193090393d21a65d4aa45960ddb9fe24c313f6c4b';
+const SourceStamp = 'b4a092f6b7b22ec009160ef77f1cece4db0cedb6114ec90f5a4ea1440ba90590';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

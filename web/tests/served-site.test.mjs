@@ -125,16 +125,19 @@ test('installable, under the service worker, and offline it still computes the w
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
 
-    // Offline: the host is gone and the browser has no network; a reload still works.
+    // Offline: the host is gone and the browser has no network; a reload still works. The
+    // kept report is forgotten first, so that the page reopens on the worksheet and the report
+    // computed offline is the only one.
+    await page.evaluate(() => localStorage.removeItem('gapscore.reports'));
     host.server.closeAllConnections();
     await new Promise((resolve) => host.server.close(resolve));
     await context.setOffline(true);
     const offline = await page.reload();
     assert.equal(offline.fromServiceWorker(), true); // the worker's cache, not the HTTP cache
-    assert.equal(await computeWorkedExample(page), WorkedReport);
+    await page.waitForSelector('html[data-ready="true"]');
     // The values of the first visit came back from the browser's storage.
-    await page.click('#cmdReturn');
     assert.equal(await page.inputValue('#txtInput6'), '30');
+    assert.equal(await computeWorkedExample(page), WorkedReport);
 
     const offSite = requests.filter((url) => !url.startsWith(siteUrl) && !url.startsWith('blob:') &&
                                              !url.startsWith('data:'));
