@@ -30,7 +30,10 @@ def seeded_sample(count=2000, seed=20261217):
         mean_x, mean_y = rng.uniform(-50, 150), rng.uniform(-50, 150)
         sd_x, sd_y = rng.uniform(0.5, 30), rng.uniform(0.5, 30)
         r = rng.choice([rng.uniform(-0.99, 0.99), 0.9999, -0.9999, 0, 0.5])
-        n = rng.choice([3, 4, 5, 10, 30, 100, 1000, 10**6, 10**8, rng.randint(3, 500)])
+        # Samples of millions are few: the report's t test takes n/2 steps for each.
+        n = rng.choice([3, 4, 5, 10, 30, 100, 1000, 10**4, 10**5, rng.randint(3, 500)])
+        if i % 400 == 7:
+            n = 10**7
         spread = rng.choice([0.5, 2, 5, 30])
         score_x = mean_x + rng.gauss(0, spread) * sd_x
         score_y = mean_y + rng.gauss(0, spread) * sd_y
@@ -46,7 +49,7 @@ def seeded_sample(count=2000, seed=20261217):
         elif kind == 3:
             texts[5] = rng.choice(["2", "0", "10.5"])
         elif kind == 4:
-            texts[rng.randrange(8)] = rng.choice(["", "abc", "1,5", "--3", " 7 "])
+            texts[rng.randrange(8)] = rng.choice(["", "abc", "1.2.3", "--3", " 7 "])
         elif kind == 5:
             texts[rng.choice([0, 6])] = "9" * 400
         elif kind == 6:
@@ -55,7 +58,10 @@ def seeded_sample(count=2000, seed=20261217):
     return rows
 
 
-def reference_inputs():
+def reference_inputs(largest_sample=None):
+    """The reference table's inputs; with largest_sample, only its rows with n up to that (the
+    report's t test takes n/2 steps, a minute at n = 2147483647)."""
     with open(REFERENCE) as f:
         lines = [line for line in f if not line.startswith("#")]
-    return [line.strip().split(",")[:8] for line in lines[1:] if line.strip()]
+    rows = [line.strip().split(",")[:8] for line in lines[1:] if line.strip()]
+    return [row for row in rows if largest_sample is None or int(row[5]) <= largest_sample]

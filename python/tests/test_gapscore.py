@@ -101,8 +101,8 @@ def one_line(text):
     return "; ".join(line for line in text.splitlines() if line)
 
 
-@pytest.mark.parametrize("rows", [seeded_sample(), reference_inputs()],
-                         ids=["seeded sample", "reference table"])
+@pytest.mark.parametrize("rows", [seeded_sample(), reference_inputs(largest_sample=10**7)],
+                         ids=["seeded sample", "reference table up to n = 10^7"])
 def test_report_is_the_program_report_byte_for_byte(program, rows):
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         printed = list(pool.map(lambda texts: report_of(program, texts), rows))

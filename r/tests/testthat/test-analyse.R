@@ -56,7 +56,9 @@ test_that("vectorised calls equal one-by-one calls, with R's recycling", {
   expect_identical(nrow(all), as.integer(rows))
   for (i in c(1, 7, 50, 99, 300)) {
     one <- analyse(100, 15, 98.5, 12, r[i], 40L, score_x[i], score_y[i])
-    expect_identical(all[i, , drop = FALSE], `row.names<-`(one, i))
+    row <- all[i, , drop = FALSE]
+    rownames(row) <- NULL
+    expect_identical(row, one)
   }
   expect_warning(analyse(100, 15, 100, 15, 0.6, 30, c(80, 90), c(1, 2, 3)), "multiple")
   expect_identical(nrow(analyse(100, 15, 100, 15, 0.6, 30, numeric(0), 1)), 0L)
