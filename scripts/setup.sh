@@ -17,6 +17,8 @@ GAPSCORE_PACKAGES=(
     desktop-file-utils appstream python3-pandas python3-scipy python3-mpmath python3-gmpy2
     dpkg-dev debhelper lintian
     emscripten chromium
+    pybind11-dev python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools
+    r-base-dev r-cran-rcpp r-cran-testthat r-cran-roxygen2
 )
 # Node.js and npm for the browser page's tests, from Debian unless a node is already there
 # (a node from elsewhere brings its own npm, and Debian's npm would conflict with it).
