@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one compute entry (Batch/Computation.h) for R: the columns of many analyses and the report
 // of one. Numbers become field texts as FieldTextOf writes them; NA of any type is an empty field.
-#include <Rcpp.h>
 #include <R_ext/Rdynload.h>
+#include <Rcpp.h>
 
 #include <charconv>
 #include <limits>
@@ -30,7 +30,8 @@ std::string FieldTextAt(SEXP column, R_xlen_t i) {
     case INTSXP:
         return INTEGER(column)[i] == NA_INTEGER ? "" : std::to_string(INTEGER(column)[i]);
     case STRSXP:
-        return STRING_ELT(column, i) == NA_STRING ? "" : Rf_translateCharUTF8(STRING_ELT(column, i));
+        return STRING_ELT(column, i) == NA_STRING ? ""
+                                                  : Rf_translateCharUTF8(STRING_ELT(column, i));
     default:
         Rcpp::stop("the inputs must be numeric or character");
     }
