@@ -26,6 +26,8 @@ GAPSCORE_TEST_PACKAGES=(
     python3-pandas python3-scipy python3-mpmath python3-gmpy2
     dpkg-dev debhelper lintian
     emscripten chromium firefox-esr webkit2gtk-driver
+    pybind11-dev python3-dev python3-pybind11 python3-numpy python3-pytest python3-setuptools
+    r-base-dev r-cran-rcpp r-cran-testthat r-cran-roxygen2
 )
 GAPSCORE_PACKAGES=("${GAPSCORE_RUNNING_PACKAGES[@]}")
 if [ "$GAPSCORE_SETUP" = test ]; then

@@ -7,15 +7,12 @@
 #include <string>
 
 #include "Batch/BatchRun.h"
+#include "Batch/Computation.h"
 
-// A message of the worksheet as one line for the error column: each run of carriage returns
-// (the box's line breaks) becomes "; ", so "INPUT ERROR\r(  ...  )\rStandard deviations must
-// have a positive value." reads "INPUT ERROR; (  ...  ); Standard deviations must have a
-// positive value.".
-std::string OneLineMessage(const std::string& text);
+// A row's outcome as the batch keeps it.
+RowOutcome RowOutcomeOf(ColumnsOutcome computed);
 
-// Reads and checks the eight texts as the worksheet's fields (ReadAndCheckFields), then computes
-// the eight columns accurately (ComputeBatchColumns, from the texts read correctly rounded). A
-// refused field: no values, the refusal in words, refusedField set. An AnalysisError: no values,
-// its words. A zero is +0. Safe to call from several threads.
+// The row's outcome from ComputeColumns (Batch/Computation.h): a refused field gives no values,
+// the refusal in words and refusedField; an AnalysisError no values and its words. A zero is
+// +0. Safe to call from several threads.
 RowOutcome AnalyseRow(const BatchInputTexts& inputs);

@@ -76,11 +76,12 @@ int RunMachineReport(const BatchInputTexts& texts, OutputFormat format, std::str
     row.cells.assign(texts.begin(), texts.end());
     row.inputs = texts;
 
-    const RowOutcome outcome = AnalyseRow(texts);
-    if (!outcome.Succeeded()) {
-        messages << prefix << outcome.error << std::endl;
-        return outcome.refusedField >= 0 ? ReportRefused : ReportAnalysisFailed;
+    const ColumnsOutcome computed = ComputeColumns(texts);
+    if (computed.end != AnalysisEnd::Computed) {
+        messages << prefix << computed.message << std::endl;
+        return ExitStatusOf(computed.end);
     }
+    const RowOutcome outcome = RowOutcomeOf(computed);
     if (!outcome.error.empty())
         messages << prefix << outcome.error << std::endl;
     if (format == OutputFormat::Json)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Results for programs rather than people: JSON (one object per row, JSON Lines for a batch)
-// and the batch's CSV row for a single report. The numbers are the batch's own (AnalyseRow),
+// and the batch's CSV row for a single report. The numbers are the batch's own (ComputeColumns),
 // at full precision with "." as the decimal point whatever the locale or the input's format.
 //
 // One JSON object:
@@ -40,7 +40,7 @@ enum class OutputFormat { Text, Csv, Json };
 // "text", "csv" or "json"; nothing for anything else.
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
 
-// --report T1 ... T8 --format csv|json: the eight field texts through AnalyseRow, written to
+// --report T1 ... T8 --format csv|json: the eight field texts through ComputeColumns, written to
 // `out` as a JSON object or as the batch's header line and row (',' and '.'). A refused field
 // (status 2) or an analysis that fails (status 1) writes nothing to `out` and its message as
 // one line to `messages`; a warning met on the way is kept in "error" and, as for the report

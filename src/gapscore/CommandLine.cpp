@@ -26,6 +26,7 @@
 
 #include "Batch/BatchAnalysis.h"
 #include "Batch/BatchCommand.h"
+#include "Batch/Computation.h"
 #include "Batch/MachineOutput.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/ExitStatus.h"
@@ -216,28 +217,13 @@ bool TakeValuesAfter(std::vector<std::string>& words, const std::string& option,
 // --report: the eight field texts to the report's lines on standard output.
 int RunReport(const std::array<std::string, AnalysisFieldCount>& texts) {
     ConsoleDialogs dialogs(stderr);
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
-
-    const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-    if (!outcome.inputs)
-        return ExitRefused; // the check has written its message to standard error
-
-    std::vector<std::string> lines;
-    try {
-        const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs);
-        lines = BuildReportLines(false, "User's Notes:", {}, fields, results);
-    } catch (const AnalysisError& error) {
-        dialogs.Error(error.what());
-        return ExitAnalysisError;
-    } catch (const std::exception& error) {
-        dialogs.Error(std::string("The report could not be computed: ") + error.what());
-        return ExitAnalysisError;
-    }
+    // A refusal or a failed analysis has written its message to standard error.
+    const ReportOutcome report = ComputeReport(texts, dialogs);
+    if (report.end != AnalysisEnd::Computed)
+        return ExitStatusOf(report.end);
 
     std::string output;
-    for (const std::string& line : lines)
+    for (const std::string& line : report.lines)
         output += line + '\n';
     if (const auto problem = WriteStandardOutput(output)) {
         dialogs.Error("The report could not be written to standard output: " + *problem);

@@ -27,8 +27,6 @@
 
 namespace {
 
-enum FieldIndex { MeanX, SdX, MeanY, SdY, Correlation, SampleSize, ScoreX, ScoreY };
-
 // The probabilities of the two limit searches, as 80-bit values: the lower limit comes from
 // the 0.975 quantile, the upper limit from the 0.025 quantile.
 constexpr Extended LowerLimitProbability = 0.975L;

@@ -20,6 +20,7 @@ class Dialogs;
 // The eight numbers of an analysis, in worksheet order (two means and SDs, the correlation, the
 // sample size, the two scores): the worksheet's rows, --report's values, the batch's columns.
 inline constexpr int AnalysisFieldCount = 8;
+enum FieldIndex : int { MeanX, SdX, MeanY, SdY, Correlation, SampleSize, ScoreX, ScoreY };
 
 // One worksheet row: the caption label's current text and the edit field's text.
 struct FieldText {

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one compute entry (Batch/Computation.h) for R: the columns of many analyses and the report
+// of one. Numbers become field texts as FieldTextOf writes them; NA of any type is an empty field.
+#include <R_ext/Rdynload.h>
+#include <Rcpp.h>
+
+#include <charconv>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Batch/Computation.h"
+#include "Metrics_Papers/ApplicationTexts.h"
+#include "Metrics_Papers/Dialogs.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "gapscore needs a long double with a 64-bit significand (the 80-bit format of x86 "
+              "and x86-64); with another the limits would print other digits");
+
+namespace {
+
+const char* const InputNames[AnalysisFieldCount] = {"mean_x", "sd_x", "mean_y",  "sd_y",
+                                                    "r",      "n",    "score_x", "score_y"};
+
+// Row i of one input column (numeric, integer or character) as a field text.
+std::string FieldTextAt(SEXP column, R_xlen_t i) {
+    switch (TYPEOF(column)) {
+    case REALSXP:
+        return FieldTextOf(REAL(column)[i]); // NA and NaN: an empty field
+    case INTSXP:
+        return INTEGER(column)[i] == NA_INTEGER ? "" : std::to_string(INTEGER(column)[i]);
+    case STRSXP:
+        return STRING_ELT(column, i) == NA_STRING ? ""
+                                                  : Rf_translateCharUTF8(STRING_ELT(column, i));
+    default:
+        Rcpp::stop("the inputs must be numeric or character");
+    }
+}
+
+std::vector<FieldTexts> RowsOf(const Rcpp::List& columns) {
+    if (columns.size() != AnalysisFieldCount)
+        Rcpp::stop("eight input columns are needed");
+    const R_xlen_t rowCount = Rf_xlength(columns[0]);
+    std::vector<FieldTexts> rows(static_cast<std::size_t>(rowCount));
+    for (int field = 0; field < AnalysisFieldCount; ++field) {
+        SEXP column = columns[field];
+        if (Rf_xlength(column) != rowCount)
+            Rcpp::stop("the input columns must have one length");
+        for (R_xlen_t i = 0; i < rowCount; ++i)
+            rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(field)] =
+                FieldTextAt(column, i);
+    }
+    return rows;
+}
+
+// Records the report's messages, each as one line, as ComputeColumns words them.
+class RecordingDialogs : public Dialogs {
+public:
+    std::vector<std::string> warnings, errors;
+    void Beep() override {}
+    void Warning(const std::string& text) override { warnings.push_back(OneLineMessage(text)); }
+    bool Confirm(const std::string&) override { return false; }
+    void Error(const std::string& text) override {
+        errors.push_back(OneLineMessage(WithFullStop(text)));
+    }
+    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+// The eight result columns (NA where a row has none) and the error column.
+SEXP AnalyseColumns(SEXP columnsSexp, SEXP threadsSexp) {
+    BEGIN_RCPP
+    const std::vector<FieldTexts> rows = RowsOf(Rcpp::List(columnsSexp));
+    const int threads = Rcpp::as<int>(threadsSexp);
+    const std::vector<ColumnsOutcome> outcomes =
+        ComputeColumnsOfAll(rows, static_cast<unsigned>(threads < 0 ? 0 : threads));
+    const auto rowCount = static_cast<R_xlen_t>(rows.size());
+    Rcpp::List results(ResultColumnCount + 1);
+    for (std::size_t j = 0; j < ResultColumnCount; ++j) {
+        Rcpp::NumericVector column(rowCount);
+        for (R_xlen_t i = 0; i < rowCount; ++i) {
+            const ColumnsOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
+            column[i] = outcome.values ? (*outcome.values)[j] : NA_REAL;
+        }
+        results[static_cast<R_xlen_t>(j)] = column;
+    }
+    Rcpp::CharacterVector errors(rowCount);
+    for (R_xlen_t i = 0; i < rowCount; ++i)
+        errors[i] = Rcpp::String(outcomes[static_cast<std::size_t>(i)].message, CE_UTF8);
+    results[ResultColumnCount] = errors;
+    return results;
+    END_RCPP
+}
+
+// The report of one analysis: end ("computed", "refused" or "failed"), text, message, field and
+// the warnings met on the way; the R side signals the conditions.
+SEXP Report(SEXP columnsSexp) {
+    BEGIN_RCPP
+    const std::vector<FieldTexts> rows = RowsOf(Rcpp::List(columnsSexp));
+    if (rows.size() != 1)
+        Rcpp::stop("the report takes one value for each field");
+    RecordingDialogs dialogs;
+    const ReportOutcome report = ComputeReport(rows.front(), dialogs);
+    std::string text, message, end = "computed";
+    Rcpp::CharacterVector field(1, NA_STRING);
+    if (report.end == AnalysisEnd::FieldRefused) {
+        end = "refused";
+        message = dialogs.warnings.empty() ? "INPUT ERROR" : dialogs.warnings.back();
+        if (report.refusedField >= 0)
+            field[0] = InputNames[report.refusedField];
+    } else if (report.end == AnalysisEnd::AnalysisFailed) {
+        end = "failed";
+        message = dialogs.errors.empty() ? "the analysis failed" : dialogs.errors.back();
+    }
+    for (const std::string& line : report.lines)
+        text += line + '\n';
+    Rcpp::CharacterVector warnings(dialogs.warnings.size());
+    if (report.end == AnalysisEnd::Computed)
+        for (std::size_t i = 0; i < dialogs.warnings.size(); ++i)
+            warnings[static_cast<R_xlen_t>(i)] = dialogs.warnings[i];
+    else
+        warnings = Rcpp::CharacterVector(0);
+    return Rcpp::List::create(Rcpp::Named("end") = end,
+                              Rcpp::Named("text") = Rcpp::String(text, CE_UTF8),
+                              Rcpp::Named("message") = Rcpp::String(message, CE_UTF8),
+                              Rcpp::Named("field") = field, Rcpp::Named("warnings") = warnings);
+    END_RCPP
+}
+
+// Each number as the shortest text that reads back as the same double (as the batch writes it):
+// two doubles are the same bits exactly when these texts are equal (tests).
+SEXP ShortestTexts(SEXP numbersSexp) {
+    BEGIN_RCPP
+    const Rcpp::NumericVector numbers(numbersSexp);
+    Rcpp::CharacterVector texts(numbers.size());
+    for (R_xlen_t i = 0; i < numbers.size(); ++i) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, numbers[i]).ptr;
+        texts[i] = std::string(buffer, end);
+    }
+    return texts;
+    END_RCPP
+}
+
+const R_CallMethodDef CallEntries[] = {
+    {"gapscore_shortest_texts", reinterpret_cast<DL_FUNC>(&ShortestTexts), 1},
+    {"gapscore_analyse_columns", reinterpret_cast<DL_FUNC>(&AnalyseColumns), 2},
+    {"gapscore_report", reinterpret_cast<DL_FUNC>(&Report), 1},
+    {nullptr, nullptr, 0},
+};
+
+} // namespace
+
+extern "C" void R_init_gapscore(DllInfo* dll) {
+    InitialiseApplicationTexts(); // the report's title line, as the program sets it at start
+    R_registerRoutines(dll, nullptr, CallEntries, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+    R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(gapscore)
+
+test_check("gapscore")

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one way from eight field texts to what a front end shows: the fields read and checked as
+// the worksheet reads them, then either the batch's eight columns (--batch, --report --format
+// csv|json, the Python and R packages) or the report's lines (--report, the packages' report),
+// with the two kinds of failure (a field refused by its check, an analysis that cannot be
+// computed) and the program's exit status for each. Plain C++; safe on several threads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gapscore_Form/Analysis/Analysis.h"
+
+class Dialogs;
+
+// The eight field texts in worksheet order (FieldIndex), as a user types them.
+using FieldTexts = std::array<std::string, AnalysisFieldCount>;
+
+// z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme, lower_95, upper_95.
+inline constexpr std::size_t ResultColumnCount = 8;
+using ResultColumns = std::array<double, ResultColumnCount>;
+
+// How an analysis ended.
+enum class AnalysisEnd { Computed, FieldRefused, AnalysisFailed };
+
+// The program's exit status for it (Metrics_Papers/ExitStatus.h): 0, 2 or 1.
+int ExitStatusOf(AnalysisEnd end);
+
+// A message of the worksheet as one line: each run of carriage returns or line feeds (the box's
+// line breaks) becomes "; ", so "INPUT ERROR\r(  ...  )\rStandard deviations must have a
+// positive value." reads "INPUT ERROR; (  ...  ); Standard deviations must have a positive
+// value.".
+std::string OneLineMessage(const std::string& text);
+
+// The batch's columns of one set of texts.
+struct ColumnsOutcome {
+    AnalysisEnd end = AnalysisEnd::AnalysisFailed;
+    std::optional<ResultColumns> values; // when computed; a zero is +0
+    // One line (OneLineMessage): the refusal or the analysis's error; with values, a warning
+    // met on the way; else empty.
+    std::string message;
+    int refusedField = -1; // the FieldIndex of the refused text, else -1
+};
+
+// Reads and checks the texts (ReadAndCheckFields), then computes the columns accurately from
+// the texts read correctly rounded (ComputeBatchColumns).
+ColumnsOutcome ComputeColumns(const FieldTexts& texts);
+
+// ComputeColumns of every set of texts on `threads` workers (0: the machine's cores), the
+// outcomes in the same order. Rows are independent, so the result does not depend on threads.
+std::vector<ColumnsOutcome> ComputeColumnsOfAll(const std::vector<FieldTexts>& rows,
+                                                unsigned threads);
+
+// The report of one set of texts.
+struct ReportOutcome {
+    AnalysisEnd end = AnalysisEnd::AnalysisFailed;
+    std::vector<std::string> lines; // when computed
+    int refusedField = -1;          // the FieldIndex of the refused text, else -1
+};
+
+// The lines that Compute appends to an empty results window with empty notes, from the
+// worksheet's own procedure (ComputeAnalysis, BuildReportLines). Every message goes through
+// `dialogs` as it comes: the refusing check's warning, "Too many steps", and for a failed
+// analysis one error, the analysis's sentence.
+ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs);
+
+// A number as a field text: the shortest digits that read back as the same double, in fixed
+// notation ("100", "0.6", "0.00001"), since the fields take no exponent. Empty for a value that is
+// not a number (a missing value: the field's check then refuses it as empty); "inf" and "-inf"
+// for the infinities (refused as not numeric).
+std::string FieldTextOf(double value);
