@@ -101,6 +101,10 @@ public:
         if (buffer_.size() >= OutputChunkBytes)
             Flush();
     }
+    // The temporary files of earlier runs that were removed (OutputTarget::Notes).
+    std::vector<std::string> Notes() const {
+        return target_ ? target_->Notes() : std::vector<std::string>{};
+    }
     // Everything written; for a file, the file replaced. Returns the notes on what the
     // replaced file's owner or mode could not be kept.
     std::vector<std::string> Finish() {
@@ -246,6 +250,8 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
 
         const bool json = options.format == OutputFormat::Json;
         Output output(options.outputPath, input.Identity(), out);
+        for (const std::string& note : output.Notes())
+            messages << MessagePrefix << note << std::endl;
         if (!json) {
             // As the input began (a byte-order mark, a "sep=" line), so the same spreadsheet
             // reads the results as it read the input.
