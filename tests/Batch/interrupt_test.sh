@@ -10,7 +10,7 @@
 # files); HUP_IGNORED (a hang-up ignored by the caller, as under nohup, stays ignored).
 set -uo pipefail
 
-program="$1"
+program="$(realpath "$1")"
 case_name="$2"
 
 work="$(mktemp -d)"
