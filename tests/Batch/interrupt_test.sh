@@ -14,7 +14,7 @@ program="$(realpath "$1")"
 case_name="$2"
 
 work="$(mktemp -d)"
-trap 'kill "${holder:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 failures=0
@@ -54,7 +54,7 @@ case "$case_name" in
 INT | TERM | HUP | PIPE)
     start_batch env --default-signal "$program" || exit 1
     kill -s "$case_name" "$batch"
-    wait "$batch"
+    wait "$batch" 2>/dev/null
     status=$?
     want=$((128 + $(kill -l "$case_name")))
     [ "$status" -eq "$want" ] || fail "exit status $status, expected $want (ended by SIG$case_name)"
@@ -65,22 +65,18 @@ INT | TERM | HUP | PIPE)
 KILL)
     start_batch env --default-signal "$program" || exit 1
     kill -s KILL "$batch"
-    wait "$batch"
+    wait "$batch" 2>/dev/null
     stale="$(find . -maxdepth 1 -name '.out.csv.gapscore.??????' -printf '%f\n')"
     [ -n "$stale" ] || fail "SIGKILL left no temporary file (the case tests nothing)"
     [ "$(cat out.csv)" = "$earlier" ] || fail "the earlier out.csv changed"
     # Kept: a temporary file that a running batch holds locked (as each run holds its own), the
     # user's own files of other names.
     printf 'rows\n' >.out.csv.gapscore.Held42
-    flock .out.csv.gapscore.Held42 sleep 60 &
-    holder=$!
+    exec 9>>.out.csv.gapscore.Held42
+    flock -x 9 || fail "cannot lock .out.csv.gapscore.Held42"
     printf 'mine\n' >.out.csv.backup1
     printf 'mine\n' >.out.csv.gapscore.toolong7
     printf 'mine\n' >.other.csv.gapscore.Ab12Cd
-    for _ in $(seq 100); do
-        flock -n .out.csv.gapscore.Held42 true || break
-        sleep 0.05
-    done
     env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C "$program" --batch small.csv \
         --controls 100,15,100,15,0.6,30 --output out.csv 2>err
     status=$?
