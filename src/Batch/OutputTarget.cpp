@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -140,8 +139,10 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
     if (name.size() != prefix.size() + 1 + TemporarySuffixLength || !name.starts_with(prefix) ||
         name[prefix.size()] != '.')
         return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
 }
 
 // Removes the temporary files that earlier runs with this output name left in folder (a run
@@ -168,8 +169,8 @@ std::vector<std::string> RemoveStaleTemporaryFiles(int folder, std::string_view 
     for (const std::string& name : candidates) {
         Descriptor file(::openat(folder, name.c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat status {
-        }, again{};
+        struct stat status {};
+        struct stat again {};
         if (!file.Valid() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid() || status.st_nlink != 1 ||
             ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
