@@ -6,7 +6,7 @@
 # (LIBDIR: the library folder under the prefix, which EXPECTED_TREE writes as @LIBDIR@)
 # CASE: install_tree (the file list, the installed program runs), desktop_entry
 # (desktop-file-validate), metainfo (appstreamcli validate), man_page (groff, lexgrog),
-# install_module_beside (a module beside the installed program is not loaded).
+# module_beside (a module beside the installed program is not loaded).
 set -uo pipefail
 
 build="$1"
@@ -66,7 +66,7 @@ install_tree)
         [ "$(png_size "$png")" = "$folder" ] || fail "$png is $(png_size "$png")"
     done
     ;;
-install_module_beside)
+module_beside)
     # A module put beside the installed program (which only someone who may write to its
     # folder can do) is never loaded, so none of its code runs: the windows come from the
     # library folder. Without the installed module, the program says where it looked.
