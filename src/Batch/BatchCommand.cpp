@@ -101,6 +101,10 @@ public:
         if (buffer_.size() >= OutputChunkBytes)
             Flush();
     }
+    // The temporary files of earlier runs that were removed (OutputTarget::Notes).
+    std::vector<std::string> Notes() const {
+        return target_ ? target_->Notes() : std::vector<std::string>{};
+    }
     // Everything written; for a file, the file replaced. Returns the notes on what the
     // replaced file's owner or mode could not be kept.
     std::vector<std::string> Finish() {
@@ -246,6 +250,8 @@ int RunBatchSteps(const BatchOptions& options, const RowAnalysis& analyse, std::
 
         const bool json = options.format == OutputFormat::Json;
         Output output(options.outputPath, input.Identity(), out);
+        for (const std::string& note : output.Notes())
+            messages << MessagePrefix << note << std::endl;
         if (!json) {
             // As the input began (a byte-order mark, a "sep=" line), so the same spreadsheet
             // reads the results as it read the input.
@@ -360,14 +366,17 @@ std::string BatchHelpText() {
   the input's delimiter and decimal mark (and its "sep=" line), so that it opens in the same
   spreadsheet.
   A bad row never stops the batch. OUT.csv is replaced only by a complete table (an earlier
-  file stays whole if the writing fails); it keeps its owner and mode, and a symbolic link
+  file stays whole if the writing fails or the batch is interrupted, and the partial table
+  .OUT.csv.gapscore.XXXXXX is removed; after a kill -9 the next run with the same output
+  removes it); it keeps its owner and mode, and a symbolic link
   stays a link to the file it names (a link in a sticky folder such as /tmp only if it is
   yours or root's). The input file itself is refused as OUT.csv.
   --excel  begins the output with a UTF-8 byte-order mark (as it does when the input has
            one), by which Excel and LibreOffice recognise UTF-8 and show accented
            letters in names as they are.
   --format json  writes JSON Lines instead: one JSON object per row, with "row" (its row
-           in the input, the header being row 1), "inputs" (every input column as written,
+           as a spreadsheet shows it: the header is row 1 and blank lines count; messages
+           name rows the same way), "inputs" (every input column as written,
            as texts), the eight results as numbers ("." always; null where the row could
            not be analysed), "error" and "gapscore_version". For example
       {"gapscore_version":"1.0","row":2,"inputs":{"id":"Case 13","score_x":"95",...},

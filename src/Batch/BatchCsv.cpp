@@ -25,7 +25,8 @@ enum class ParseFault { None, MisplacedQuote, UnclosedQuote };
 //   closing quote is a misplaced quote (reading on would swallow the rest of the row);
 // - a quote inside an unquoted field is an ordinary character (5", O"Brien), as LibreOffice
 //   and Excel read it;
-// - CR, LF and CRLF end a row outside quotes; lines with nothing on them are skipped.
+// - CR, LF and CRLF end a row outside quotes; lines with nothing on them are skipped, but
+//   counted (OnBlankLine), since a spreadsheet shows each as an empty row.
 class FieldParser {
 public:
     explicit FieldParser(char delimiter) : delimiter_(delimiter) {}
@@ -37,8 +38,13 @@ public:
             const char c = data[i];
             switch (state_) {
             case State::RowNotBegun:
-                if (IsLineEnd(c))
+                if (IsLineEnd(c)) {
+                    // The LF of a CRLF that ended the row before is no line of its own.
+                    if (!(c == '\n' && afterCarriageReturn_))
+                        out.OnBlankLine();
+                    afterCarriageReturn_ = c == '\r';
                     break;
+                }
                 [[fallthrough]];
             case State::FieldNotBegun:
                 if (c == '"') {
@@ -93,7 +99,7 @@ private:
         if (c == delimiter_)
             EndField(out);
         else if (IsLineEnd(c))
-            EndRow(out);
+            EndRow(out, c == '\r');
         else
             return false;
         return true;
@@ -103,23 +109,32 @@ private:
         field_.clear();
         state_ = State::FieldNotBegun;
     }
-    template <class Collector> void EndRow(Collector& out) {
+    template <class Collector> void EndRow(Collector& out, bool byCarriageReturn = false) {
         EndField(out);
         out.OnRecordEnd();
         state_ = State::RowNotBegun;
+        afterCarriageReturn_ = byCarriageReturn;
     }
 
     char delimiter_;
     State state_ = State::RowNotBegun;
+    bool afterCarriageReturn_ = false; // the last row or blank line ended with a CR
     std::string field_;
 };
 
+// Rows are numbered as a spreadsheet numbers them: every record and every blank line is one
+// row (a line break inside a quoted cell is not), the first line being row 1.
 struct Collector {
     std::deque<std::vector<std::string>> records;
+    std::deque<std::size_t> rowNumbers; // of `records`
     std::vector<std::string> current;
     std::size_t currentBytes = 0; // of the fields of `current`, each with its delimiter
     std::size_t recordsEnded = 0;
+    std::size_t rowsEnded = 0;       // records and blank lines
     std::size_t firstTooLongRow = 0; // a row ended longer than MaxRowBytes (0: none)
+
+    // The row being read, or the next one.
+    std::size_t CurrentRow() const { return rowsEnded + 1; }
 
     void OnField(std::string field) {
         currentBytes += field.size() + 1;
@@ -128,12 +143,15 @@ struct Collector {
     void OnRecordEnd() {
         // The row's bytes: its cells and the delimiters between them.
         if (currentBytes > MaxRowBytes + 1 && firstTooLongRow == 0)
-            firstTooLongRow = recordsEnded + 1;
+            firstTooLongRow = CurrentRow();
         records.push_back(std::move(current));
+        rowNumbers.push_back(CurrentRow());
         current.clear();
         currentBytes = 0;
         ++recordsEnded;
+        ++rowsEnded;
     }
+    void OnBlankLine() { ++rowsEnded; }
 };
 
 std::string RowText(std::size_t row) {
@@ -364,7 +382,7 @@ void CsvReader::Feed(const char* data, std::size_t size) {
     // A row that ended within these bytes is told before a fault further on.
     if (collector.firstTooLongRow != 0)
         throw BatchFileError(TooLong(collector.firstTooLongRow));
-    const std::size_t row = collector.recordsEnded + 1;
+    const std::size_t row = collector.CurrentRow();
     if (fault != ParseFault::None)
         throw BatchFileError(
             RowText(row) +
@@ -384,7 +402,7 @@ std::optional<CsvRecord> CsvReader::Next() {
             atEnd_ = true;
             state_->finished = true;
             if (state_->parser.Finish(collector) != ParseFault::None)
-                throw BatchFileError(RowText(collector.recordsEnded + 1) +
+                throw BatchFileError(RowText(collector.CurrentRow()) +
                                      ": a quoted field is never closed (the file ends inside it)");
             if (collector.firstTooLongRow != 0)
                 throw BatchFileError(TooLong(collector.firstTooLongRow));
@@ -395,19 +413,21 @@ std::optional<CsvRecord> CsvReader::Next() {
         Feed(state_->buffer.data(),
              nul != nullptr ? static_cast<std::size_t>(nul - state_->buffer.data()) : got);
         if (nul != nullptr)
-            throw BatchFileError(RowText(collector.recordsEnded + 1) +
+            throw BatchFileError(RowText(collector.CurrentRow()) +
                                  ": the file holds binary data (a NUL byte), not a CSV text");
     }
     if (collector.records.empty())
         return std::nullopt;
     std::vector<std::string> fields = std::move(collector.records.front());
     collector.records.pop_front();
-    return Decoded(std::move(fields));
+    const std::size_t rowNumber = collector.rowNumbers.front();
+    collector.rowNumbers.pop_front();
+    return Decoded(std::move(fields), rowNumber);
 }
 
-CsvRecord CsvReader::Decoded(std::vector<std::string> fields) {
+CsvRecord CsvReader::Decoded(std::vector<std::string> fields, std::size_t rowNumber) {
     CsvRecord record;
-    record.rowNumber = ++rowsDecoded_;
+    record.rowNumber = rowNumber;
     record.windows1252 = !std::all_of(fields.begin(), fields.end(), IsValidUtf8);
     if (record.windows1252)
         for (auto& field : fields)
@@ -428,8 +448,11 @@ CsvTable ParseCsv(std::string_view bytes) {
     table.byteOrderMark = reader.ByteOrderMark();
     table.separatorLine = reader.SeparatorLine();
     table.records.push_back(reader.Header().fields);
-    while (auto record = reader.Next())
+    table.rowNumbers.push_back(reader.Header().rowNumber);
+    while (auto record = reader.Next()) {
         table.records.push_back(std::move(record->fields));
+        table.rowNumbers.push_back(record->rowNumber);
+    }
     return table;
 }
 

@@ -39,15 +39,18 @@ using ByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 struct CsvRecord {
     std::vector<std::string> fields; // UTF-8
-    std::size_t rowNumber = 0;       // 1 for the header row
-    bool windows1252 = false;        // the row was not UTF-8 and was read as Windows-1252
+    // The row a spreadsheet shows it on: every line of the text is a row, blank ones too, and a
+    // record with line breaks inside quotes is one row (a "sep=" line is not counted, as Excel
+    // does not show it). The header row is row 1 unless blank lines come before it.
+    std::size_t rowNumber = 0;
+    bool windows1252 = false; // the row was not UTF-8 and was read as Windows-1252
 };
 
 // Reads a CSV table record by record from a ByteSource. The constructor reads the header row
 // (and so the delimiter and the byte-order mark). Throws BatchFileError when the input is
 // not a CSV text (a zip file such as .xlsx or .ods, an old .xls, UTF-16 text, binary bytes),
 // has no header row, a row longer than MaxRowBytes, or malformed quotes (the message names
-// the row, counting the header as row 1; a "sep=" line is not counted).
+// the row as CsvRecord::rowNumber counts it).
 class CsvReader {
 public:
     explicit CsvReader(ByteSource source);
@@ -73,7 +76,7 @@ private:
     struct State;
     std::size_t Fill(char* buffer, std::size_t size);
     void Feed(const char* data, std::size_t size);
-    CsvRecord Decoded(std::vector<std::string> fields);
+    CsvRecord Decoded(std::vector<std::string> fields, std::size_t rowNumber);
 
     ByteSource source_;
     std::unique_ptr<State> state_;
@@ -83,11 +86,11 @@ private:
     bool separatorLine_ = false;
     bool atEnd_ = false;
     std::size_t bytesRead_ = 0;
-    std::size_t rowsDecoded_ = 0;
 };
 
 struct CsvTable {
     std::vector<std::vector<std::string>> records; // the header row first, then the data rows
+    std::vector<std::size_t> rowNumbers;           // of each record (CsvRecord::rowNumber)
     char delimiter = ',';
     bool byteOrderMark = false; // the text began with a UTF-8 byte-order mark
     bool separatorLine = false; // and then a line "sep=X" naming the delimiter

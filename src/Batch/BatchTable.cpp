@@ -23,8 +23,20 @@ std::string NormalisedName(std::string_view name) {
     return lower;
 }
 
+// A header cell in a message: quoted, and on one line, its line breaks written as \r and \n
+// (a quoted cell may hold them).
 std::string Quoted(std::string_view name) {
-    return "'" + std::string(name) + "'";
+    std::string text(1, '\'');
+    for (const char c : name) {
+        if (c == '\r')
+            text.append("\\r");
+        else if (c == '\n')
+            text.append("\\n");
+        else
+            text.push_back(c);
+    }
+    text.push_back('\'');
+    return text;
 }
 
 std::string NameList(const std::vector<std::string_view>& names) {
@@ -223,14 +235,17 @@ void DecideDecimalMark(BatchLayout& layout, const std::vector<CsvRecord>& rows, 
 std::vector<BatchRow> MapBatchRows(const CsvTable& table,
                                    const std::optional<ControlTexts>& controls) {
     BatchLayout layout = MakeBatchLayout(table.records.at(0), controls, false, table.delimiter);
+    // The rows as the reader numbered them (ParseCsv), else one a line.
+    const bool numbered = table.rowNumbers.size() == table.records.size();
+    const auto rowNumber = [&](std::size_t r) { return numbered ? table.rowNumbers[r] : r + 1; };
     std::vector<CsvRecord> records;
     for (std::size_t r = 1; r < table.records.size(); ++r)
-        records.push_back(CsvRecord{table.records[r], r + 1, false});
+        records.push_back(CsvRecord{table.records[r], rowNumber(r), false});
     DecideDecimalMark(layout, records, false);
     std::vector<BatchRow> rows;
     for (std::size_t r = 1; r < table.records.size(); ++r)
         if (!IsEmptyRow(table.records[r]))
-            rows.push_back(MakeBatchRow(layout, table.records[r], r + 1));
+            rows.push_back(MakeBatchRow(layout, table.records[r], rowNumber(r)));
     return rows;
 }
 

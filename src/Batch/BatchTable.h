@@ -55,7 +55,7 @@ constexpr std::size_t NoBatchColumn = static_cast<std::size_t>(-1);
 
 // One data row.
 struct BatchRow {
-    std::size_t rowNumber = 0; // in the file, the header being row 1
+    std::size_t rowNumber = 0; // the row a spreadsheet shows it on (CsvRecord::rowNumber)
     // The output's first cells: the input's own (as many as the header has), then with
     // --controls the six control values.
     std::vector<std::string> cells;

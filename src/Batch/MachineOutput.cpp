@@ -46,13 +46,22 @@ std::string FormatJsonLine(const BatchLayout& layout, const BatchRow& row,
         for (int copy = 2; used.contains(name); ++copy)
             name = layout.outputHeader[i] + "_" + std::to_string(copy);
         used.insert(name);
-        json += (i > 0 ? "," : "") + JsonString(name) + ":" + JsonString(row.cells[i]);
+        // Appended piece by piece, here and below: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about a string literal + std::string.
+        if (i > 0)
+            json += ',';
+        json += JsonString(name);
+        json += ':';
+        json += JsonString(row.cells[i]);
     }
     json += "}";
     const auto& names = BatchResultColumns();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        json += "," + JsonString(names[i]) + ":" +
-                (outcome.values ? JsonNumber((*outcome.values)[i]) : "null");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        json += ',';
+        json += JsonString(names[i]);
+        json += ':';
+        json += outcome.values ? JsonNumber((*outcome.values)[i]) : "null";
+    }
     json += ",\"error\":" + JsonString(outcome.error) + "}\n";
     return json;
 }

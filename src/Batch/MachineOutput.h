@@ -6,7 +6,7 @@
 // One JSON object:
 //   {"gapscore_version":"1.0","row":2,"inputs":{"id":"Case 12","score_x":"80",...},
 //    "z_x":-1.3333333333333333,...,"upper_95":4.5,"error":""}
-// "row" (the row in the input file, the header being row 1) only for a batch; "inputs" holds
+// "row" (the row as a spreadsheet shows it: CsvRecord::rowNumber) only for a batch; "inputs" holds
 // every input column as written (texts, as the checks read them), with --controls the six
 // control values too; a result is null where the row could not be analysed, and "error" says
 // why (or holds a warning met on the way; "" when there is none).

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Batch/OutputTarget.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/magic.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "Batch/BatchCsv.h"
+#include "Metrics_Papers/Files/TerminationSignals.h"
 #include "Metrics_Papers/Files/WholeFileSave.h"
 
 namespace {
@@ -25,6 +29,10 @@ constexpr std::chrono::milliseconds ReaderPoll{50};
 // The temporary file's name takes at most this much of the file's name (a name has at most 255
 // bytes, and the temporary one adds a dot and a suffix).
 constexpr std::size_t TemporaryNameStem = 200;
+// The temporary file of the output `out.csv` is `.out.csv.gapscore.` and six letters or digits
+// (CreateUniqueFile): hidden, and named so that a later run tells it from the user's own files.
+constexpr std::string_view TemporaryNameMark = ".gapscore";
+constexpr std::size_t TemporarySuffixLength = 6;
 
 // A descriptor closed when it goes.
 class Descriptor {
@@ -124,6 +132,55 @@ std::string SecondsText(std::chrono::milliseconds duration) {
 
 FileIdentity IdentityOf(const struct stat& status) {
     return {status.st_dev, status.st_ino};
+}
+
+// The temporary files of an output are named prefix + "." + six letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 1 + TemporarySuffixLength || !name.starts_with(prefix) ||
+        name[prefix.size()] != '.')
+        return false;
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+}
+
+// Removes the temporary files that earlier runs with this output name left in folder (a run
+// killed by SIGKILL, or a machine that stopped), and returns their names. A file is removed
+// only when it is the user's own, an ordinary file with no other name, and no running batch
+// holds its lock (every run locks its temporary file until it is renamed into place; the
+// system releases the lock of a process that ends in any way). A folder that cannot be read
+// is left alone.
+std::vector<std::string> RemoveStaleTemporaryFiles(int folder, std::string_view prefix) {
+    std::vector<std::string> removed;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return removed;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return removed;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(entries))
+        if (IsTemporaryName(entry->d_name, prefix))
+            candidates.emplace_back(entry->d_name);
+    ::closedir(entries);
+    for (const std::string& name : candidates) {
+        Descriptor file(::openat(folder, name.c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        struct stat again {};
+        if (!file.Valid() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid() || status.st_nlink != 1 ||
+            ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the file examined under that name, then removed while its lock is held.
+        if (::fstatat(folder, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IdentityOf(again) == IdentityOf(status) && ::unlinkat(folder, name.c_str(), 0) == 0)
+            removed.push_back(name);
+    }
+    return removed;
 }
 
 } // namespace
@@ -280,9 +337,24 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
         // "." + std::string.
         std::string prefix(1, '.');
         prefix.append(fileName_, 0, TemporaryNameStem);
-        fd_ = CreateUniqueFile(folder.Get(), prefix, existing ? 0600 : 0666, temporaryName_);
-        if (fd_ < 0)
-            Fail(SystemReason(errno));
+        prefix.append(TemporaryNameMark);
+        for (const std::string& stale : RemoveStaleTemporaryFiles(folder.Get(), prefix))
+            notes_.push_back("removed '" + stale + "' beside " + name_ +
+                             ": the partial table of an earlier run that did not finish");
+        {
+            // A termination signal from here on removes the temporary file before the process
+            // ends; none may fall between its making and that arrangement.
+            const TerminationSignalsHeld held;
+            fd_ = CreateUniqueFile(folder.Get(), prefix, existing ? 0600 : 0666, temporaryName_);
+            if (fd_ < 0)
+                Fail(SystemReason(errno));
+            RemoveTemporaryFileOnSignal(folder.Get(), temporaryName_);
+        }
+        // Locked while this run writes it, so that another run does not take it for stale.
+        // The lock stays with a second descriptor until the rename, past the close that
+        // reports the last write errors.
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            lockHolder_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         folder_ = folder.Release();
     } catch (...) {
         if (fd_ >= 0)
@@ -295,17 +367,24 @@ OutputTarget::OutputTarget(const std::string& path, std::optional<FileIdentity> 
 OutputTarget::~OutputTarget() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temporaryName_.empty())
+    if (!temporaryName_.empty()) {
+        const TerminationSignalsHeld held;
         ::unlinkat(folder_, temporaryName_.c_str(), 0);
+        ForgetTemporaryFileOnSignal();
+    }
+    if (lockHolder_ >= 0)
+        ::close(lockHolder_);
     if (folder_ >= 0)
         ::close(folder_);
 }
 
 void OutputTarget::Fail(const std::string& reason) const {
-    throw BatchFileError("cannot write " + name_ + ": " + reason +
-                         (temporaryName_.empty()
-                              ? ""
-                              : " (nothing was saved: an earlier file of that name is unchanged)"));
+    // Where a temporary file was made, the destructor removes it.
+    std::string saved;
+    if (!temporaryName_.empty())
+        saved = replaced_ ? " (nothing was saved: an earlier file of that name is unchanged)"
+                          : " (nothing was saved, and no file of that name was made)";
+    throw BatchFileError("cannot write " + name_ + ": " + reason + saved);
 }
 
 void OutputTarget::Write(const char* data, std::size_t size) {
@@ -362,8 +441,17 @@ std::vector<std::string> OutputTarget::Commit() {
     fd_ = -1;
     if (::close(fd) != 0)
         Fail(SystemReason(errno));
-    if (::renameat(folder_, temporaryName_.c_str(), folder_, fileName_.c_str()) != 0)
-        Fail(SystemReason(errno));
+    {
+        // Renamed, then no longer removed by a signal: a signal in between finds no file of
+        // the temporary name.
+        const TerminationSignalsHeld held;
+        if (::renameat(folder_, temporaryName_.c_str(), folder_, fileName_.c_str()) != 0)
+            Fail(SystemReason(errno));
+        ForgetTemporaryFileOnSignal();
+    }
     temporaryName_.clear();
+    if (lockHolder_ >= 0)
+        ::close(lockHolder_);
+    lockHolder_ = -1;
     return notes;
 }

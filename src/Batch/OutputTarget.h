@@ -10,10 +10,12 @@
 //   user running the batch, to the folder's owner or to root. A link planted there by someone
 //   else is refused. More than MaxSymbolicLinks links on the way (a loop) is an error.
 // - A regular file (or a new one) is written to a temporary file in the folder the name
-//   resolves to, which replaces it by renameat only once every byte is on the disk. A link
-//   stays a link: its target is replaced. The replaced file's owner, group and mode
-//   (set-id and sticky bits included) are given to the new one; where the system does not
-//   allow it, a note says what changed.
+//   resolves to (`.NAME.gapscore.XXXXXX`), which replaces it by renameat only once every byte
+//   is on the disk. A link stays a link: its target is replaced. A termination signal (SIGINT,
+//   SIGTERM, SIGHUP, SIGPIPE) removes the temporary file before the process ends; one that a
+//   run ended by SIGKILL left is removed by the next run with the same output name. The replaced
+//   file's owner, group and mode (set-id and sticky bits included) are given to the new one; where
+//   the system does not allow it, a note says what changed.
 // - A named pipe or a character device is written as it comes. A named pipe that no program
 //   reads is waited for ReaderWait at most, then refused in words.
 // - A name inside /proc (/dev/stdout, /dev/fd/3) is a descriptor the process already holds:
@@ -53,6 +55,9 @@ public:
     // Puts a regular file in place (a stream: nothing more to do). Returns one line for each
     // thing of the replaced file the new one could not keep (owner, group, mode bits).
     std::vector<std::string> Commit();
+    // One line for each temporary file of an earlier run with this output name that was
+    // removed on the way (one that a run ended by SIGKILL left).
+    const std::vector<std::string>& Notes() const { return notes_; }
 
 private:
     [[noreturn]] void Fail(const std::string& reason) const;
@@ -63,4 +68,6 @@ private:
     std::string temporaryName_;           // the temporary file's name there, while it exists
     std::optional<struct stat> replaced_; // the regular file being replaced
     int fd_ = -1;                         // the temporary file, or the stream
+    int lockHolder_ = -1;                 // holds the temporary file's lock until the rename
+    std::vector<std::string> notes_;
 };

@@ -177,7 +177,9 @@ std::string HelpText(const std::string& programName) {
         "  gapscore --report 100 15 100 15 0.6 30 80 104 --format json\n"
         "  {\"gapscore_version\":\"1.0\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
         "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n";
-    text += "\n" + BatchHelpText();
+    // Appended in two pieces: GCC 12 at -O3 warns falsely (-Wrestrict) about "\n" + std::string.
+    text += '\n';
+    text += BatchHelpText();
     return text;
 }
 

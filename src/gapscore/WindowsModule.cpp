@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "Metrics_Papers/ProgramFolder.h"
 #include "Metrics_Papers/RunningProgram.h"
 #include "gapscore/ModuleLoading.h"
 #include "gapscore/Windows/WindowsModuleEntry.h"
@@ -61,12 +62,15 @@ int RunWindowsModule(int argc, char* argv[]) {
         std::fprintf(stderr, "gapscore: cannot find its own folder to load its windows\n");
         return 1;
     }
-    // Beside the program in the build tree and in a copied folder; installed, in the
-    // program's own folder under the library folder.
+    // An installed program (bin beside share) loads only the module installed with it, in its
+    // own folder under the library folder: a file put beside it in bin is never loaded, since
+    // loading runs the module's code before any check could refuse it. The build tree and a
+    // copied folder keep the module beside the program, else look where an install puts it.
     const std::string beside = folder + "/" + WindowsModuleFile;
     const std::string installed =
         folder + "/" + WindowsModuleInstalledFolder + "/" + WindowsModuleFile;
-    const std::string& path = FileExists(beside) ? beside : installed;
+    const std::string& path =
+        !IsInstalledProgramFolder(folder) && FileExists(beside) ? beside : installed;
     if (!FileExists(path)) {
         std::fprintf(stderr,
                      "gapscore: its windows are missing (%s); the command line works without "

@@ -140,6 +140,51 @@ TEST(BatchCsv, ReadsTheSameRecordsWhateverPiecesTheInputComesIn) {
     }
 }
 
+// Rows are numbered as a spreadsheet shows them: blank lines count (LF, CRLF and a lone CR
+// each end one line), a line break inside quotes does not, and the messages name the same
+// rows. Read whole and in pieces of one byte, so that a CRLF split between two pieces counts
+// once.
+TEST(BatchCsv, NumbersRowsAsASpreadsheetShowsThem) {
+    const std::string text = "\r\nid,n\r\n\r\n\n\ra,1\r\n\"b\r\nb\n\",2\r\n,\r\n\nc,3";
+    const std::vector<std::size_t> expected = {2, 6, 7, 8, 10};
+    for (std::size_t piece : {std::size_t{1}, text.size()}) {
+        std::size_t at = 0;
+        CsvReader reader([&](char* buffer, std::size_t size) {
+            const std::size_t count = std::min({size, piece, text.size() - at});
+            std::copy_n(text.data() + at, count, buffer);
+            at += count;
+            return count;
+        });
+        std::vector<std::size_t> rows = {reader.Header().rowNumber};
+        while (auto record = reader.Next())
+            rows.push_back(record->rowNumber);
+        EXPECT_EQ(rows, expected) << "pieces of " << piece;
+    }
+    EXPECT_EQ(ParseCsv(text).rowNumbers, expected);
+
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> faults = {
+        {"id,n\n\n\n\na,1\n\"b\"x,2\n", "row 6: a quote is misplaced"},
+        {"id,n\r\n\r\n\"a\r\n\r\nb\",1\r\n\r\n\"c,2\r\n",
+         "row 5: a quoted field is never closed (the file ends inside it)"},
+        // Past the first piece read, which is checked whole for binary bytes.
+        {"id,n\n\n\n" + std::string(70000, 'x') + "\n\n" + std::string(1, '\0') + "\n",
+         "row 6: the file holds binary data (a NUL byte), not a CSV text"},
+    };
+    for (const auto& c : faults) {
+        try {
+            ParseCsv(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const BatchFileError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(c.message))
+                << "text: " << c.text << "\nmessage: " << error.what();
+        }
+    }
+}
+
 TEST(BatchCsv, ReadsTextThatIsNotUtf8AsWindows1252) {
     EXPECT_TRUE(IsValidUtf8("M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"));
     for (const char* bad :

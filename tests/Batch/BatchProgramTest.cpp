@@ -201,41 +201,69 @@ TEST(BatchProgram, OutputGoesThroughALinkKeepsItsModeAndSurvivesAFileSizeLimit) 
     EXPECT_EQ(Contents(folder / "private.csv"), table);
 
     // Under a file size limit of 8 KB (SIGXFSZ left at its default, which ends a process):
-    // the write fails with a message, the earlier output stays whole, nothing else is left.
+    // the write fails with a message, the earlier output stays whole, nothing else is left;
+    // where there was no earlier file, the message says that none was made.
     const fs::path messages =
         fs::temp_directory_path() / ("gapscore-batch-limit-" + std::to_string(::getpid()) + ".txt");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, STDERR_FILENO);
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 8192;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::setenv("LC_ALL", "C", 1);
-        ::unsetenv("DISPLAY");
-        ::execl(Program.c_str(), Program.c_str(), "--batch", input.c_str(), "--output",
-                (folder / "private.csv").c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const auto runUnderLimit = [&](const fs::path& output) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 8192;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::setenv("LC_ALL", "C", 1);
+            ::unsetenv("DISPLAY");
+            ::execl(Program.c_str(), Program.c_str(), "--batch", input.c_str(), "--output",
+                    output.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        return Contents(messages);
+    };
     // The earlier output is the table above.
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(Contents(messages),
+    EXPECT_EQ(runUnderLimit(folder / "private.csv"),
               "gapscore --batch: cannot write '" + (folder / "private.csv").string() +
                   "': File too large (nothing was saved: an earlier file of that name is "
                   "unchanged)\n");
     EXPECT_EQ(Contents(folder / "private.csv"), table);
+    EXPECT_EQ(runUnderLimit(folder / "new.csv"),
+              "gapscore --batch: cannot write '" + (folder / "new.csv").string() +
+                  "': File too large (nothing was saved, and no file of that name was made)\n");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"in.csv", "link.csv", "target.csv", "private.csv"}));
     fs::remove(messages);
     fs::remove_all(folder);
+}
+
+// A table with blank lines before its rows: JSON's "row" and the messages name the rows a
+// spreadsheet shows (the header row 1, every line counted, the skipped empty row too).
+TEST(BatchProgram, RowsAreNumberedAsASpreadsheetShowsThem) {
+    namespace fs = std::filesystem;
+    const fs::path input =
+        fs::temp_directory_path() / ("gapscore-batch-rows-" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(input, std::ios::binary)
+        << "id,score_x,score_y\r\n\r\n\r\n\r\nA,80,104\r\n,,\r\nM\xFCller,x,104\r\n";
+    const ProgramRun run("--batch '" + input.string() +
+                         "' --controls 100,15,100,15,0.6,30 --format json");
+    fs::remove(input);
+    EXPECT_EQ(run.status, 3) << run.err;
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; (at = run.out.find("\"row\":", at)) != std::string::npos; ++at)
+        rows.push_back(run.out.substr(at + 6, run.out.find(',', at) - at - 6));
+    EXPECT_EQ(rows, (std::vector<std::string>{"5", "7"})) << run.out;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "gapscore --batch: '" + input.string() +
+                  "' is not UTF-8 text (row 7 is the first that is not): it was read as "
+                  "Windows-1252 and the output is UTF-8");
 }
 
 TEST(BatchProgram, FormatOptionsAreCheckedBeforeAnythingRuns) {

@@ -76,6 +76,10 @@ TEST(BatchTable, SaysWhichColumnIsMissingOrAmbiguous) {
     EXPECT_EQ(RefusalOf(Table({{"score_x", "score_y"}}), std::nullopt).substr(0, 97),
               "the columns 'mean_x', 'sd_x', 'mean_y', 'sd_y', 'r' and 'n' are missing from the "
               "header row (give");
+    // A header cell with line breaks (quoted in the file) is shown on the message's one line.
+    EXPECT_EQ(RefusalOf(Table({{"id\r\nfirst\nvisit", "score_y"}}), Controls),
+              "the column 'score_x' is missing from the header row; the header row, split at "
+              "\",\", has 2 columns: 'id\\r\\nfirst\\nvisit', 'score_y'");
     EXPECT_EQ(RefusalOf(Table({{"score_x", "id", "Score_X", "score_y"}}), Controls),
               "the header names the column 'score_x' twice (columns 1 and 3)");
     EXPECT_EQ(RefusalOf(Table({{"score_x", "n", "score_y"}}), Controls),

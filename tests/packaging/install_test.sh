@@ -5,7 +5,8 @@
 #   install_test.sh BUILD_DIR EXPECTED_TREE CASE LIBDIR
 # (LIBDIR: the library folder under the prefix, which EXPECTED_TREE writes as @LIBDIR@)
 # CASE: install_tree (the file list, the installed program runs), desktop_entry
-# (desktop-file-validate), metainfo (appstreamcli validate), man_page (groff, lexgrog).
+# (desktop-file-validate), metainfo (appstreamcli validate), man_page (groff, lexgrog),
+# module_beside (a module beside the installed program is not loaded).
 set -uo pipefail
 
 build="$1"
@@ -64,6 +65,31 @@ install_tree)
         folder="$(basename "$(dirname "$(dirname "$png")")")"
         [ "$(png_size "$png")" = "$folder" ] || fail "$png is $(png_size "$png")"
     done
+    ;;
+module_beside)
+    # A module put beside the installed program (which only someone who may write to its
+    # folder can do) is never loaded, so none of its code runs: the windows come from the
+    # library folder. Without the installed module, the program says where it looked.
+    cp "$GAPSCORE_LOAD_TIME_MODULE" "$root/usr/bin/gapscore-windows.so"
+    mkdir -m 700 "$work/home"
+    windows() {
+        env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
+            XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+            XDG_RUNTIME_DIR="$work/home" timeout 3 "$root/usr/bin/gapscore" 2>"$work/windows.err"
+        status=$?
+    }
+    windows
+    [ "$status" -eq 124 ] || { fail "the windows ended with status $status:"
+        cat "$work/windows.err" >&2; }
+    ! grep -q -e "constructor ran" -e "^gapscore:" "$work/windows.err" ||
+        { fail "with a module beside the program:"; cat "$work/windows.err" >&2; }
+    rm "$root/usr/$libdir/gapscore/gapscore-windows.so"
+    windows
+    printf 'gapscore: its windows are missing (%s); the command line works without them: gapscore --help\n' \
+        "$root/usr/bin/../$libdir/gapscore/gapscore-windows.so" >"$work/want"
+    [ "$status" -eq 1 ] || fail "without the installed module: status $status"
+    cmp -s "$work/windows.err" "$work/want" ||
+        { fail "without the installed module:"; cat "$work/windows.err" >&2; }
     ;;
 desktop_entry)
     desktop-file-validate "$desktop" >"$work/validate" 2>&1 || fail "desktop-file-validate failed"
