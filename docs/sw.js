@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'ae461c17069e850a6781106193090393d21a65d4aa45960ddb9fe24c313f6c4b';
+const SourceStamp = '45741d1b79548e1af3611a781e57b28e561091a28ca31e623d367cd65d653151';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
