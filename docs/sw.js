@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'b4a092f6b7b22ec009160ef77f1cece4db0cedb6114ec90f5a4ea1440ba90590';
+const SourceStamp = '45741d1b79548e1af3611a781e57b28e561091a28ca31e623d367cd65d653151';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

@@ -3,10 +3,13 @@
 // and the normative values kept in the browser. The keystroke rules, the field checks, the
 // analysis, the report and the normative data file's text are the desktop program's own C++
 // routines, compiled to WebAssembly (the inlined module); this script only wires them to the page.
+// Every text the page shows and every rule it obeys (lengths, sizes, the control sample's
+// fields) comes from the core (gapscore_texts): this script holds only the page's behaviour.
 /* global createGapscoreCore */
 'use strict';
 
-// Any failure of the start is shown on the page, in the place of "Loading…".
+// Any failure of the start is shown on the page, in the place of "Loading…". This is the one
+// text the page holds itself: the core that holds the others may be what failed to start.
 function showStartFailure(error) {
     const status = document.getElementById('loading');
     status.textContent = 'The page could not start: ' +
@@ -22,30 +25,11 @@ function showStartFailure(error) {
     const FieldIds = ['txtInput1', 'txtInput2', 'txtInput3', 'txtInput4', 'txtInput5',
                       'txtInput6', 'txtInput7', 'txtinput8'];
     const fields = FieldIds.map($);
-    const NormativeFieldCount = 6;
-    const PatientFirstField = 6; // field 7, the individual's score on Test X
     const StorageKey = 'gapscore.normative-data'; // the text of a gapscore.txt
     const ReportsKey = 'gapscore.reports'; // the results area's text
     const ViewKey = 'gapscore.view'; // 'results' while the results are shown
-    const LargestDataFile = 1024 * 1024; // as the core's MaxNormativeDataBytes
-    // Far more reports than a day's work (about 1,500 characters each); more is not restored.
-    const LargestStoredReports = 4 * 1024 * 1024;
     const BusyIndicatorDelayMs = 150;
     const FieldSeparator = '\x1f';
-
-    const PaperSentence =
-        'This program accompanies a published journal article on the abnormality of ' +
-        "differences between an individual's scores on two tests, which describes the methods " +
-        'used here.';
-    const DescriptionBody =
-        'The program compares the discrepancy between scores on two tests observed for an ' +
-        'individual with the mean discrepancy in a normative or control sample. It also ' +
-        "provides a point estimate of the abnormality of the individual's discrepancy -i.e. it " +
-        'estimates the percentage of the population that would obtain a more extreme ' +
-        'discrepancy.  It then provides 95% confidence limits on this percentage. The normative ' +
-        'sample data are saved to file. These data are read back in to the program when it is ' +
-        're-run for use with additional individuals.  If you want to enter new normative data ' +
-        'then click on "Clear Data".';
 
     // The module's bytes, inlined as base64: given to the loader, which then fetches nothing.
     const wasmBinary = Uint8Array.from(atob($('coreWasm').textContent.trim()),
@@ -129,16 +113,43 @@ function showStartFailure(error) {
     $('messageOk').addEventListener('click', () => box.close());
     async function showDialogs(answer, focusAfter) {
         if (answer.beep) beep();
-        for (const text of answer.warnings || []) await showMessage('Warning', text, focusAfter);
-        for (const text of answer.errors || []) await showMessage('Error', text, focusAfter);
+        for (const text of answer.warnings || []) {
+            await showMessage(texts.warningTitle, text, focusAfter);
+        }
+        for (const text of answer.errors || []) await showMessage(texts.errorTitle, text, focusAfter);
     }
 
     // ---- the worksheet's texts ---------------------------------------------------------------
     const texts = call('gapscore_texts');
+    // The leading fields are the control sample; the first after them is the individual's
+    // score on Test X.
+    const PatientFirstField = texts.normativeFieldCount;
     $('worksheetTitle').textContent = texts.title;
     document.title = texts.title;
-    $('DescripFld').textContent = PaperSentence + ' ' + DescriptionBody;
+    $('DescripFld').textContent = texts.description;
+    $('DescripFld').setAttribute('aria-label', texts.descriptionLabel);
     texts.captions.forEach((caption, k) => { $(`Label${k + 1}`).textContent = caption; });
+    $('lblComments').textContent = texts.notesCaption;
+    $('memoComments').maxLength = texts.notesMaxLength;
+    $('resultsTitle').textContent = texts.resultsCaption;
+    $('memoResults').setAttribute('aria-label', texts.reportLabel);
+    $('busyText').textContent = texts.busy;
+    $('messageTitle').textContent = texts.warningTitle;
+    // A control's caption marks its access key with '&': the key is underlined, and only the
+    // buttons of the view on screen carry it (showView).
+    for (const [id, caption] of Object.entries(texts.controls)) {
+        const element = $(id);
+        const mark = caption.indexOf('&');
+        element.textContent = '';
+        if (mark < 0 || mark + 1 >= caption.length) {
+            element.textContent = caption;
+            continue;
+        }
+        const key = document.createElement('u');
+        key.textContent = caption[mark + 1];
+        element.append(caption.slice(0, mark), key, caption.slice(mark + 2));
+        element.dataset.accesskey = caption[mark + 1].toLowerCase();
+    }
 
     // ---- keystroke rules (the desktop's FilterNumericKey and LimitInputLength) ---------------
     // A typed character is judged before it is inserted; the length rule follows when the key
@@ -148,7 +159,7 @@ function showStartFailure(error) {
     // whole with the keystroke's message, and the six-character rule at once.
     const lengthOf = (text) => [...text].length;
     async function limitLengthNow(field) {
-        if (lengthOf(field.value) <= 6) return;
+        if (lengthOf(field.value) <= texts.fieldMaxLength) return;
         const answer = call('gapscore_limit_length', field.value);
         await showDialogs(answer, field);
         field.value = answer.text;
@@ -267,7 +278,7 @@ function showStartFailure(error) {
         field.addEventListener('keyup', async (event) => {
             keyDown = false;
             if (event.ctrlKey || event.altKey || event.metaKey) return;
-            if (lengthOf(field.value) <= 6) return;
+            if (lengthOf(field.value) <= texts.fieldMaxLength) return;
             await limitLengthNow(field);
         });
     }
@@ -290,11 +301,11 @@ function showStartFailure(error) {
     // refused whole when it is not six valid values: the fields keep what they held then, and
     // the message names the source (`name`: the file's; empty for the browser's copy).
     async function restoreFrom(name, bytes, byteSize, focusAfter) {
-        const tooLarge = byteSize > LargestDataFile;
+        const tooLarge = byteSize > texts.dataMaxBytes;
         const answer = call('gapscore_open_normative', name, tooLarge ? new Uint8Array() : bytes,
                             byteSize);
         if (answer.error) {
-            await showMessage('Error', answer.error, focusAfter);
+            await showMessage(texts.errorTitle, answer.error, focusAfter);
             return false;
         }
         answer.values.forEach((text, k) => { fields[k].value = text; remember(fields[k]); });
@@ -348,7 +359,7 @@ function showStartFailure(error) {
             worker.terminate();
             startWorker();
             resolve({ lines: [], warnings: [], errors: [
-                `The report could not be computed: ${event.message || 'the computation failed'}.`] });
+                `${texts.computeFailed}${event.message || texts.computeFailedReason}.`] });
         };
         worker.onmessage = (event) => {
             if (event.data.ready || !pending || event.data.id !== pending.id) return;
@@ -508,13 +519,13 @@ function showStartFailure(error) {
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 10000);
     }
-    $('cmdSaveData').addEventListener('click', () => download('gapscore.txt', fileTextOfFields()));
+    $('cmdSaveData').addEventListener('click', () => download(texts.dataFileName, fileTextOfFields()));
     $('cmdOpenData').addEventListener('click', () => $('fileOpenData').click());
     $('fileOpenData').addEventListener('change', async () => {
         const file = $('fileOpenData').files[0];
         $('fileOpenData').value = '';
         if (!file) return;
-        const bytes = file.size > LargestDataFile ? new Uint8Array()
+        const bytes = file.size > texts.dataMaxBytes ? new Uint8Array()
             : new Uint8Array(await file.arrayBuffer());
         if (await restoreFrom(file.name, bytes, file.size, $('cmdOpenData'))) focusWorksheet();
     });
@@ -522,7 +533,7 @@ function showStartFailure(error) {
     // ---- results -----------------------------------------------------------------------------
     $('cmdSaveOutput').addEventListener('click', () => {
         const text = memoLines().map((line) => line + '\r\n').join('');
-        download('results.txt', new TextEncoder().encode(text));
+        download(texts.reportsFileName, new TextEncoder().encode(text));
     });
     $('cmdClearResults').addEventListener('click', () => {
         memo.value = '';
@@ -558,19 +569,18 @@ function showStartFailure(error) {
     memo.value = '';
     for (const field of fields) field.value = '';
     showWorksheet();
-    if (savedReports !== null && savedReports.length > LargestStoredReports) {
-        startMessages.push('The reports kept by this browser were not restored: they are larger ' +
-                           `than ${LargestStoredReports} characters.`);
+    if (savedReports !== null && savedReports.length > texts.reportsMaxCharacters) {
+        startMessages.push(texts.reportsTooLarge);
     } else if (savedReports) {
         memo.value = savedReports;
         if (savedView === 'results') showResults(texts.resultsCaption);
     }
     if (saved !== null) {
-        const bytes = saved.length > LargestDataFile ? new Uint8Array()
+        const bytes = saved.length > texts.dataMaxBytes ? new Uint8Array()
             : new TextEncoder().encode(saved);
         await restoreFrom('', bytes, Math.max(saved.length, bytes.length), fields[0]);
     }
-    for (const text of startMessages) await showMessage('Error', text, fields[0]);
+    for (const text of startMessages) await showMessage(texts.errorTitle, text, fields[0]);
     for (const field of fields) remember(field);
     if ($('frmTemplate').hidden) $('cmdReturn').focus();
     else focusWorksheet();

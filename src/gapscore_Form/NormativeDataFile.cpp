@@ -22,21 +22,17 @@
 
 namespace {
 
-// The file is one short line (eight field texts); a file many times larger than any the
-// program writes is not read. Eight fields of the most a field holds (32767 characters) fit.
-constexpr std::size_t MaxDataFileBytes = 1024 * 1024;
-
 std::string WithPath(const QString& what, const QString& path, const QString& reason) {
     return QStringLiteral("%1 %2: %3")
         .arg(what, QDir::toNativeSeparators(path), reason)
         .toStdString();
 }
 
-// The file's whole content when it is an ordinary file of at most MaxDataFileBytes; nothing,
-// with the reason in words, otherwise. Never waits on a pipe or a device.
+// The file's whole content when it is an ordinary file of at most MaxNormativeDataBytes;
+// nothing, with the reason in words, otherwise. Never waits on a pipe or a device.
 std::optional<std::string> ReadDataFileBytes(const QString& path, QString& reason) {
     SmallFileContent read =
-        ReadSmallRegularFile(QFile::encodeName(path).toStdString(), MaxDataFileBytes);
+        ReadSmallRegularFile(QFile::encodeName(path).toStdString(), MaxNormativeDataBytes);
     using Failure = SmallFileContent::Failure;
     switch (read.failure) {
     case Failure::None:
@@ -51,9 +47,7 @@ std::optional<std::string> ReadDataFileBytes(const QString& path, QString& reaso
         reason = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
         break;
     case Failure::TooLarge:
-        reason = QStringLiteral("it is larger than %1 bytes, far more than the data file ever "
-                                "holds")
-                     .arg(MaxDataFileBytes);
+        reason = QString::fromStdString(TooLargeDataReason());
         break;
     }
     return std::nullopt;
@@ -126,7 +120,6 @@ void ReadNormativeData(const QString& path, int count,
     QString reason;
     const std::optional<std::string> read = ReadDataFileBytes(path, reason);
     if (!read)
-        throw NormativeDataError(
-            WithPath(QStringLiteral("The normative data could not be read from"), path, reason));
+        throw NormativeDataError(WithPath(QString::fromLatin1(DataReadFailure), path, reason));
     ReadNormativeValues(*read, count, store);
 }

@@ -39,22 +39,6 @@
 
 namespace {
 
-// The description begins with one sentence on the paper that this program accompanies.
-const char* const PaperSentence =
-    "This program accompanies a published journal article on the abnormality of differences "
-    "between an individual's scores on two tests, which describes the methods used here.";
-
-// 606 characters; the double blanks are part of the text.
-const char* const DescriptionBody =
-    "The program compares the discrepancy between scores on two tests observed for an "
-    "individual with the mean discrepancy in a normative or control sample. It also provides a "
-    "point estimate of the abnormality of the individual's discrepancy -i.e. it estimates the "
-    "percentage of the population that would obtain a more extreme discrepancy.  It then "
-    "provides 95% confidence limits on this percentage. The normative sample data are saved to "
-    "file. These data are read back in to the program when it is re-run for use with "
-    "additional individuals.  If you want to enter new normative data then click on "
-    "\"Clear Data\".";
-
 // Above this many characters the description box gets a vertical scroll bar.
 constexpr int DescriptionFitsWithoutScrollBar = 550;
 
@@ -285,7 +269,7 @@ void TfrmTemplate::BuildDescription() {
 
 void TfrmTemplate::BuildNotesCaption() {
     Panel3 = MakePanel(client, "Panel3", Panel3Rect, QFrame::Raised, QStringLiteral("Notes"));
-    lblComments = new QLabel(QStringLiteral("User's Notes:"), Panel3);
+    lblComments = new QLabel(QString::fromLatin1(NotesCaption), Panel3);
     lblComments->setObjectName(QStringLiteral("lblComments"));
     lblComments->setTextFormat(Qt::PlainText);
     lblComments->move(CommentsCaptionPlace);
@@ -370,8 +354,7 @@ void TfrmTemplate::FormCreate() {
     for (QLineEdit* field : inputs_)
         field->clear();
     setWindowTitle(QString::fromStdString(ProgramTitle));
-    DescripFld->setPlainText(QString::fromLatin1(PaperSentence) + QLatin1Char(' ') +
-                             QString::fromLatin1(DescriptionBody));
+    DescripFld->setPlainText(QString::fromStdString(WorksheetDescription()));
     const std::array<std::string, AnalysisFieldCount>& captions = FieldCaptions();
     for (std::size_t k = 0; k < labels_.size(); ++k)
         labels_[k]->setText(QString::fromStdString(captions[k]));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Metrics_Papers/ApplicationTexts.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 
 class Dialogs;
@@ -60,7 +61,7 @@ public:
     const std::array<QLineEdit*, AnalysisFieldCount>& Inputs() const { return inputs_; }
 
     // The most characters the notes box holds.
-    static constexpr int MaxNotesLength = 250;
+    static constexpr int MaxNotesLength = MaxNotesCharacters;
     // Heights of the notes box: one line, and grown while it shows several lines.
     static constexpr int NotesHeightOneLine = 25;
     static constexpr int NotesHeightGrown = 70;

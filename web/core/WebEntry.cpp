@@ -20,6 +20,7 @@
 #include "Metrics_Papers/KeystrokeFilters.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/NormativeDataText.h"
+#include "gapscore_Form/TemplateSettings.h"
 
 namespace {
 
@@ -75,6 +76,17 @@ std::string JsonArray(const std::vector<std::string>& texts) {
     return out + "]";
 }
 
+std::string JsonMember(const std::string& name, const std::string& text) {
+    return JsonString(name) + ":" + JsonString(text);
+}
+
+// The reports the page keeps in the browser: far more than a day's work (about 1,500
+// characters each); more is not restored.
+constexpr std::size_t LargestStoredReports = 4 * 1024 * 1024;
+
+// Before the reason when a report could not be computed.
+const std::string ComputeFailed = "The report could not be computed: ";
+
 std::vector<std::string> Split(const char* packed, char separator) {
     std::vector<std::string> parts(1);
     for (const char* p = packed; *p != '\0'; ++p) {
@@ -125,14 +137,46 @@ void EnsureTexts() {
 
 extern "C" {
 
-// The worksheet's texts: {"title": the program title, "captions": the eight field captions,
-// "resultsCaption": the results' caption once a report is there}.
+// Every text and rule the page shows or obeys, so that the page's script holds none:
+// {"title", "description", "captions": the eight field captions, "notesCaption",
+// "notesMaxLength", "resultsCaption": the results' caption once a report is there,
+// "normativeFieldCount": the leading fields kept as the control sample, "fieldMaxLength",
+// "dataFileName", "dataMaxBytes", "reportsFileName", "reportsMaxCharacters",
+// "reportsTooLarge", "computeFailed" and "computeFailedReason" (a worker that failed without
+// a message), "warningTitle", "errorTitle", "busy",
+// "descriptionLabel", "reportLabel", "controls": {element id: caption, '&' before the access
+// key}}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
     EnsureTexts();
+    const std::string controls =
+        "{" + JsonMember("cmdCompute", "&Compute") + "," +
+        JsonMember("btnclearData", "C&lear Data") + "," +
+        JsonMember("cmdOpenData", "&Open " + DataFileName + "\u2026") + "," +
+        JsonMember("cmdSaveData", "Save &" + DataFileName) + "," +
+        JsonMember("cmdSaveOutput", "&Save Output") + "," +
+        JsonMember("cmdClearResults", "&Clear Results") + "," +
+        JsonMember("cmdReturn", "&Return to Worksheet") + "," + JsonMember("mnuPrint", "&Print") +
+        "," + JsonMember("cmdCancel", "Cancel") + "," + JsonMember("messageOk", "OK") + "}";
     return Give(
-        "{\"title\":" + JsonString(ProgramTitle) + ",\"captions\":" +
-        JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) +
-        ",\"resultsCaption\":" + JsonString(ResultsCaption()) + "}");
+        "{" + JsonMember("title", ProgramTitle) + "," +
+        JsonMember("description", WorksheetDescription()) + ",\"captions\":" +
+        JsonArray(std::vector<std::string>(FieldCaptions().begin(), FieldCaptions().end())) + "," +
+        JsonMember("notesCaption", NotesCaption) + ",\"notesMaxLength\":" +
+        std::to_string(MaxNotesCharacters) + "," + JsonMember("resultsCaption", ResultsCaption()) +
+        ",\"normativeFieldCount\":" + std::to_string(NumNormativeInputs) + ",\"fieldMaxLength\":" +
+        std::to_string(MaxInputLength) + "," + JsonMember("dataFileName", DataFileName) +
+        ",\"dataMaxBytes\":" + std::to_string(MaxNormativeDataBytes) + "," +
+        JsonMember("reportsFileName", "results.txt") +
+        ",\"reportsMaxCharacters\":" + std::to_string(LargestStoredReports) + "," +
+        JsonMember("reportsTooLarge", "The reports kept by this browser were not restored: they "
+                                      "are larger than " +
+                                          std::to_string(LargestStoredReports) + " characters.") +
+        "," + JsonMember("computeFailed", ComputeFailed) + "," +
+        JsonMember("computeFailedReason", "the computation failed") + "," +
+        JsonMember("warningTitle", "Warning") + "," + JsonMember("errorTitle", "Error") + "," +
+        JsonMember("busy", "Computing\u2026") + "," +
+        JsonMember("descriptionLabel", "Description") + "," + JsonMember("reportLabel", "Report") +
+        ",\"controls\":" + controls + "}");
 }
 
 // The keystroke filter for one character code (0..255): {"accepted", "beep", "warnings"}.
@@ -184,12 +228,11 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_compute(const char* packedFields, cons
             std::vector<std::string> notesLines;
             if (*notes != '\0')
                 notesLines = Split(notes, '\n');
-            lines =
-                BuildReportLines(memoHasLines != 0, "User's Notes:", notesLines, fields, results);
+            lines = BuildReportLines(memoHasLines != 0, NotesCaption, notesLines, fields, results);
         } catch (const AnalysisError& error) {
             dialogs.Error(error.what());
         } catch (const std::exception& error) {
-            dialogs.Error(std::string("The report could not be computed: ") + error.what());
+            dialogs.Error(ComputeFailed + error.what());
         }
     }
     return Give("{\"field\":" + std::to_string(outcome.firstBadField) +
@@ -216,13 +259,13 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_command_line_report(const char* packed
             try {
                 const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs);
                 for (const std::string& line :
-                     BuildReportLines(false, "User's Notes:", {}, fields, results))
+                     BuildReportLines(false, NotesCaption, {}, fields, results))
                     out += line + '\n';
             } catch (const AnalysisError& error) {
                 dialogs.Error(error.what());
                 status = 1;
             } catch (const std::exception& error) {
-                dialogs.Error(std::string("The report could not be computed: ") + error.what());
+                dialogs.Error(ComputeFailed + error.what());
                 status = 1;
             }
         }
@@ -250,21 +293,19 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_normative_file_text(const char* packed
 // {"values": the six texts, or [] when refused, "error": the error box's text or ""}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_open_normative(const char* name, const char* bytes,
                                                          int length, double byteSize) {
-    constexpr int RestoredFields = 6;
-    const std::string source =
-        *name != '\0' ? std::string("The normative data could not be read from ") + name + ": "
-                      : std::string("The normative data kept by this browser were "
-                                    "ignored: ");
+    const std::string source = *name != '\0'
+                                   ? std::string(DataReadFailure) + " " + name + ": "
+                                   : std::string("The normative data kept by this browser were "
+                                                 "ignored: ");
     std::vector<std::string> values;
     std::string error;
     if (byteSize > static_cast<double>(MaxNormativeDataBytes)) {
-        error = source + "it is larger than " + std::to_string(MaxNormativeDataBytes) +
-                " bytes, far more than the data file ever holds";
+        error = source + TooLargeDataReason();
     } else {
         try {
             values = ReadAllNormativeValues(
                 std::string(bytes, static_cast<std::size_t>(length > 0 ? length : 0)),
-                RestoredFields);
+                NumNormativeInputs);
         } catch (const NormativeDataError& failure) {
             error = source + failure.what();
         }

@@ -146,6 +146,44 @@ test('the worked example typed with the keyboard gives the report line for line'
     await context.close();
 });
 
+// The description's body as the worksheet shows it (606 characters, two double blanks).
+const DescriptionBody =
+    'The program compares the discrepancy between scores on two tests observed for an ' +
+    'individual with the mean discrepancy in a normative or control sample. It also provides a ' +
+    "point estimate of the abnormality of the individual's discrepancy -i.e. it estimates the " +
+    'percentage of the population that would obtain a more extreme discrepancy.  It then ' +
+    'provides 95% confidence limits on this percentage. The normative sample data are saved to ' +
+    'file. These data are read back in to the program when it is re-run for use with ' +
+    'additional individuals.  If you want to enter new normative data then click on ' +
+    '"Clear Data".';
+
+test("the worksheet's texts and the notes' limit are the desktop worksheet's", async () => {
+    const context = await browser.newContext();
+    const page = await openPage(context);
+    const shown = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        return {
+            title: document.title,
+            heading: $('worksheetTitle').textContent,
+            description: $('DescripFld').textContent,
+            notesCaption: $('lblComments').textContent,
+            compute: $('cmdCompute').textContent,
+            computeKey: $('cmdCompute').getAttribute('accesskey'),
+        };
+    });
+    assert.equal(shown.title, WorkedReport[1]);
+    assert.equal(shown.heading, WorkedReport[1]);
+    assert.equal(DescriptionBody.length, 606);
+    assert.ok(shown.description.endsWith('used here. ' + DescriptionBody), shown.description);
+    assert.equal(shown.notesCaption, "User's Notes:");
+    assert.deepEqual([shown.compute, shown.computeKey], ['Compute', 'c']);
+    // At most 250 characters of notes, typed or pasted.
+    await page.focus('#memoComments');
+    await page.keyboard.insertText('x'.repeat(260));
+    assert.equal(await page.inputValue('#memoComments'), 'x'.repeat(250));
+    await context.close();
+});
+
 test('a refused keystroke and a refused field: the message, then the focus', async () => {
     const context = await browser.newContext();
     const page = await openPage(context);

@@ -184,3 +184,8 @@ std::vector<std::string> ReadAllNormativeValues(const std::string& content, int 
     }
     return values;
 }
+
+std::string TooLargeDataReason() {
+    return "it is larger than " + std::to_string(MaxNormativeDataBytes) +
+           " bytes, far more than the data file ever holds";
+}

@@ -35,9 +35,18 @@ std::string FormatGeneral6(double value);
 void ReadNormativeValues(const std::string& content, int count,
                          const std::function<void(int, const std::string&)>& store);
 
-// The most a normative data text may hold: far more than eight fields ever need (the desktop's
-// file reader refuses a larger file the same way).
+// The most a normative data text may hold (1 MiB): the file is one short line, and eight
+// fields of the most a field holds fit many times over. The desktop's file reader and the
+// page's Open and stored copy refuse a larger text unread.
 inline constexpr std::size_t MaxNormativeDataBytes = 1024 * 1024;
+
+// The start of the error box's text when a data text cannot be read; the source (the file's
+// path or name) and ": " and the reason follow.
+inline constexpr const char* DataReadFailure = "The normative data could not be read from";
+
+// Why a text beyond MaxNormativeDataBytes is refused, in words for the error box:
+// "it is larger than 1048576 bytes, far more than the data file ever holds".
+std::string TooLargeDataReason();
 
 // The first `count` values of a data text that must hold them all, each formatted by
 // FormatGeneral6, for the page's Open and for its stored copy. Values are found as
