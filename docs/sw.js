@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '45741d1b79548e1af3611a781e57b28e561091a28ca31e623d367cd65d653151';
+const SourceStamp = '683013a1306e5114064f694e4d9e7af7815e371e0c1a6497fe01dd4201262268';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
