@@ -192,6 +192,37 @@ TEST(NoncentralityFastSearch, RootsWithinTheRoundingBoundOfTheDomainEndEndInTheB
     }
 }
 
+// The other side of the same edge: roots just inside -32768 (F at the target 2e-8 to 1e-7 above
+// p, placed by bisection on the chi mixture), where the report prints limits. As Compute searches
+// (with the printed text), the probe at -32768 is decided by the chi mixture against the module's
+// allowance, never by the printed text (whose other outcome there would be the bound error, not a
+// nearby value): its answer is the reference's own quantile's there (2 s each; the reference's
+// whole search, some 35 such quantiles, is left to the verification program), and the search gives
+// limits with no real quantile at all.
+TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheReferenceDecides) {
+    for (const Extended df : {8.0L, 10.0L}) {
+        const Extended p = 0.975L;
+        Extended lo = -(DomainEnd + 5) / (NonCentralityForCdf(-20000, df, p) / -20000);
+        Extended hi = lo + 10;
+        for (int step = 0; step < 100; ++step) {
+            const Extended mid = (lo + hi) / 2;
+            (NonCentralTLowerCdf(mid, df, -DomainEnd).cdf < p + 5e-8L ? lo : hi) = mid;
+        }
+        const auto target = static_cast<double>(hi);
+        const std::string name = Describe(df, target, p);
+        EXPECT_LT(QuantileAt(df, -DomainEnd, p), target) << name;
+        const Extended rootN = std::sqrt(df + 1);
+        NoncentralitySearchCounts counts;
+        const Extended delta = FindNoncentrality(
+            df, target, p, nullptr, [rootN](Extended d) { return PrintedLimit(d, rootN); },
+            &counts);
+        EXPECT_GT(delta, -DomainEnd) << name;
+        EXPECT_GE(counts.boundDecisions, 1) << name;
+        EXPECT_EQ(counts.probesByQuantile, 0) << name;
+        EXPECT_EQ(counts.rootCdfCalls, 0) << name;
+    }
+}
+
 // What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within its
 // allowance there (checked to a tenth of it) of the chi-mixture distribution function, where the
 // root lies within a few units of the domain end. The two are independent algorithms (a series
