@@ -51,9 +51,10 @@
 // to 1: at λ ≈ 5.4e8 and F near 0.975 some 1e-9 rather than 1e-8 (measured: 1e-11 to 3e-11).
 // The steps of the recurrences add some 1e-19 each over 16 √λ steps, 3e-14. The rest are the
 // absolute terms above: the two cut-offs, the continued fractions, the incomplete gamma and the
-// quantile search's stop. The allowance takes ten times their sum: a value of F farther than that
-// below p puts the module's Cdf below p at every point up to the target, so that the reference's
-// quantile lies above the target.
+// quantile search's stop. The allowance takes ten times their sum. A value of F farther than that
+// below p puts the module's Cdf below p at every point up to the target (the bound rises with F),
+// so that the reference's quantile lies above the target; farther above p, above p at every point
+// from the target on, so that the quantile lies below it.
 #include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
 
 #include <cmath>
@@ -124,11 +125,6 @@ Extended OneCdfThreshold(Extended delta, Extended df) {
     return OneCdfSafety * JitterAlongX(delta, df);
 }
 
-// Natively only a margin wider than the reference's last bracket, where a real quantile costs
-// seconds. In the WebAssembly build (binary128 in software, a real quantile some ten times
-// slower) any margin: a probe inside it decided by side still leaves the value inside
-// [lo - margin - tolerance, hi + margin + tolerance], as the reference's value is, and the
-// exception applies only where the printed text is the same at both ends of that window.
 Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F) {
     const Extended tolerances =
         QuantileStopJitter + SeriesCutOffJitter + FractionJitter + IncompleteGammaJitter;
@@ -137,6 +133,11 @@ Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F) {
            (RoundingsPerTerm * RoundingBound(-DomainEnd, df) * upperTail + tolerances);
 }
 
+// Natively only a margin wider than the reference's last bracket, where a real quantile costs
+// seconds. In the WebAssembly build (binary128 in software, a real quantile some ten times
+// slower) any margin: a probe inside it decided by side still leaves the value inside
+// [lo - margin - tolerance, hi + margin + tolerance], as the reference's value is, and the
+// exception applies only where the printed text is the same at both ends of that window.
 bool MarginAllowsException(Extended margin) {
 #if LDBL_MANT_DIG == 64
     return margin > NoncentralityTolerance;

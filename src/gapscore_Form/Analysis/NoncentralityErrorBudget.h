@@ -29,8 +29,8 @@ bool ClearOfP(Extended F, Extended p, Extended delta, Extended df, bool quadratu
 Extended OneCdfThreshold(Extended delta, Extended df);
 
 // How far the module's Cdf at a target x < 0 and δ = -DomainEnd may lie from the true
-// distribution function F there (the derivation is in the .cpp): the quantity by which a value of
-// F must lie below p for the reference's quantile at the domain end to lie above the target.
+// distribution function F there (the derivation is in the .cpp): a value of F farther than this
+// from p puts the reference's quantile at the domain end on the side of the target it shows.
 Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F);
 
 // Whether a margin is wide enough for the allowed exception (see NoncentralitySearch.h).
