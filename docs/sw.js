@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'ae461c17069e850a6781106193090393d21a65d4aa45960ddb9fe24c313f6c4b';
+const SourceStamp = 'b84d295504a4f85c588976d9cab99394932c81e878d20f472065d9cf11c8fb32';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
