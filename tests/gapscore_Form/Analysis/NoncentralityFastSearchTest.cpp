@@ -196,9 +196,9 @@ TEST(NoncentralityFastSearch, RootsWithinTheRoundingBoundOfTheDomainEndEndInTheB
 // p, placed by bisection on the chi mixture), where the report prints limits. As Compute searches
 // (with the printed text), the probe at -32768 is decided by the chi mixture against the module's
 // allowance, never by the printed text (whose other outcome there would be the bound error, not a
-// nearby value): its answer is the reference's own quantile's there (2 s each; the reference's
-// whole search, some 35 such quantiles, is left to the verification program), and the search gives
-// limits with no real quantile at all.
+// nearby value): its answer is that of the reference's own quantile there (2 s each; not the
+// reference's whole search, some 35 such quantiles), and the search gives limits with no real
+// quantile at all.
 TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheReferenceDecides) {
     for (const Extended df : {8.0L, 10.0L}) {
         const Extended p = 0.975L;
