@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '683013a1306e5114064f694e4d9e7af7815e371e0c1a6497fe01dd4201262268';
+const SourceStamp = 'b84d295504a4f85c588976d9cab99394932c81e878d20f472065d9cf11c8fb32';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

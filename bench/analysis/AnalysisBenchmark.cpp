@@ -168,9 +168,11 @@ const std::array<std::string, 8> WorstFieldTexts[] = {
     {"9", "5", "12", "2", ".81682", "9", "1.627", "-8124"},
     {"83", "10", "101.24", "13.929", "0.6", "999999", "1", "124"},
     {"100", "15", "100", "15", "0.6", "2147483647", "80", "104"},
-    // The slowest found: its 0.975 root lies so close to -32768 (within the module's rounding
-    // bound) that the reference's own quantile there decides between the bound error and limits.
+    // Its 0.975 root lies within the module's rounding bound (1e-8) of -32768, by 8.9e-8 and
+    // 1.4e-8 in probability: decided by the allowance at the domain end, in proportion to 1 - F
+    // (2 s before, the reference's own quantile there).
     {"0", "7", "0", "1", "-.5", "9", "89451", "0"},
+    {"0", "1", "0", "1", "0", "11", "9762.7", "0"},
     // The slowest near n = 999999 in the identity corpus, with limits of 0.000% and of 45%.
     {"-193.8", "347", "98", "52", "0", "997263", "3066", "2446"},
     {"4.042", "2.6", "-1.5", "3.23", "-.5", "921011", "4", "-.9"},

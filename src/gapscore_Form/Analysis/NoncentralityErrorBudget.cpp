@@ -38,6 +38,23 @@
 // Inside the margin one Cdf at the target decides: if F(target; δ) - p > 10 J_x, the computed F
 // crosses p below the target (by more than the jitter), so the reference's quantile lies below
 // the target; if it is below -10 J_x, above. Otherwise the real quantile decides.
+//
+// At the lower domain end, δ = -DomainEnd, and a target x < 0, the module's Cdf is set against the
+// true F (from the chi mixture, ChiMixtureT.h, accurate to some 1e-15) rather than against itself.
+// There the series is reflected and the reflected point -x is positive, so the module computes
+// 1 - S with S = ½(1 - IG(λ, ½)) + Σ p_k I_k + Σ q_k I'_k, every term positive and S = 1 - F.
+// The rounding of the central weights (exponentials of sums as large as M) gives every weight
+// the same relative error within 16·u·M, which scales S by at most that; the rounding of the
+// central increments moves every I_k by at most 16·u·M·I_k0, and as I_k falls with k and about
+// half of each series' mass lies at or below k0, Σ w_k I_k0 stays within about 2 S: together
+// within 3·16·u·M·S, taken as 4·16·u·M·S. So S carries a rounding error in proportion to S, not
+// to 1: at λ ≈ 5.4e8 and F near 0.975 some 1e-9 rather than 1e-8 (measured: 1e-11 to 3e-11).
+// The steps of the recurrences add some 1e-19 each over 16 √λ steps, 3e-14. The rest are the
+// absolute terms above: the two cut-offs, the continued fractions, the incomplete gamma and the
+// quantile search's stop. The allowance takes ten times their sum. A value of F farther than that
+// below p puts the module's Cdf below p at every point up to the target (the bound rises with F),
+// so that the reference's quantile lies above the target; farther above p, above p at every point
+// from the target on, so that the quantile lies below it.
 #include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
 
 #include <cmath>
@@ -71,6 +88,8 @@ constexpr Extended RoundingTerms = 16;
 constexpr Extended MarginSafety = 10;
 // One Cdf decides inside the margin only when it lies ten jitters from p.
 constexpr Extended OneCdfSafety = 10;
+// At the domain end: the weights' rounding once and the increments' up to three times (see above).
+constexpr Extended RoundingsPerTerm = 4;
 // The slope of F over the margin is at least half its value at the root.
 constexpr Extended SlopeFloor = 0.5L;
 
@@ -104,6 +123,14 @@ bool ClearOfP(Extended F, Extended p, Extended delta, Extended df, bool quadratu
 
 Extended OneCdfThreshold(Extended delta, Extended df) {
     return OneCdfSafety * JitterAlongX(delta, df);
+}
+
+Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F) {
+    const Extended tolerances =
+        QuantileStopJitter + SeriesCutOffJitter + FractionJitter + IncompleteGammaJitter;
+    const Extended upperTail = std::fmin(std::fmax(1 - F, Extended{0}), Extended{1});
+    return OneCdfSafety *
+           (RoundingsPerTerm * RoundingBound(-DomainEnd, df) * upperTail + tolerances);
 }
 
 // Natively only a margin wider than the reference's last bracket, where a real quantile costs

@@ -28,5 +28,10 @@ bool ClearOfP(Extended F, Extended p, Extended delta, Extended df, bool quadratu
 // How far from p one Cdf at the target must lie to decide a probe at δ inside the margin.
 Extended OneCdfThreshold(Extended delta, Extended df);
 
+// How far the module's Cdf at a target x < 0 and δ = -DomainEnd may lie from the true
+// distribution function F there (the derivation is in the .cpp): a value of F farther than this
+// from p puts the reference's quantile at the domain end on the side of the target it shows.
+Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F);
+
 // Whether a margin is wide enough for the allowed exception (see NoncentralitySearch.h).
 bool MarginAllowsException(Extended margin);

@@ -138,12 +138,6 @@ constexpr int MostEvaluations = 80;
 // Evaluations keep this far from δ = 0, where the distribution switches to the central t.
 constexpr Extended ClearOfZero = 1e-9L;
 
-// How far the module's Cdf at δ = -DomainEnd (λ ≈ 5.4e8) may lie from the true distribution
-// function: its rounding bound there is about 1e-8 (NoncentralityErrorBudget.cpp: 16 u M), and
-// it was measured within 7e-11 of the chi mixture for df from 2 to 999998 (the test
-// NoncentralityFastSearch.ModuleCdfAtTheDomainEndIsWithinItsAllowance checks a seeded table).
-constexpr Extended ModuleCdfAllowance = 1e-7L;
-
 // Below this |δ| a few series evaluations cost less than the quadrature (the series' cost grows
 // with |δ|).
 constexpr Extended QuadratureFrom = 200;
@@ -290,9 +284,11 @@ private:
     // P(S < s) = P(χ²_ν < ν s²) <= (s² e^(1 - s²))^(ν/2). Where the root lies within a few
     // units of the domain end that bound is too loose: then F itself, from the chi-mixture
     // distribution function (accurate to some 1e-15, ChiMixtureT.h), for a few hundred terms.
-    // The module's Cdf is taken to differ from the true F by at most ModuleCdfAllowance at
-    // δ = -DomainEnd, so a value below p by more than that means a module Cdf below p, as the
-    // probes' decisions need.
+    // The module's Cdf differs from the true F at δ = -DomainEnd by at most its allowance there
+    // (NoncentralityErrorBudget.h: in proportion to 1 - F, some 1e-8 where F is near 0.975), so
+    // a value below p by more than that means a module Cdf below p, as the probes' decisions
+    // need. (The test NoncentralityFastSearch.ModuleCdfAtTheDomainEndIsWithinItsAllowance checks
+    // a seeded table of degrees of freedom from 2 to 999998 against a tenth of it.)
     bool SettledBeyondLowerEnd() {
         constexpr Extended a = 8;
         constexpr Extended BoundAllowance = 0.01L;
@@ -305,25 +301,13 @@ private:
             if (!(F < p_ - BoundAllowance))
                 F = 1;
         }
-        if (F == 1 && !(AccurateCdfBeyondLowerEnd(F) && F < p_ - ModuleCdfAllowance))
+        if (F == 1 && ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) != false)
             return false;
         bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
         bracket_.hiClear = true;
         Notice(observer_, Event::BoundDecision);
         return true;
-    }
-
-    // F at -DomainEnd by the chi mixture; false where it cannot be had (its own error).
-    bool AccurateCdfBeyondLowerEnd(Extended& F) const {
-        if (!(target_ < 0))
-            return false;
-        try {
-            F = NonCentralTLowerCdf(target_, df_, -DomainEnd).cdf;
-        } catch (const std::exception&) {
-            return false;
-        }
-        return std::isfinite(F);
     }
 
     // F(δ) by the chi mixture (ChiMixtureT.h: a trapezoid sum over the chi variable, or over the
@@ -411,6 +395,25 @@ private:
 RootBracket SearchRoot(Extended df, Extended target, Extended p,
                        NoncentralitySearchObserver* observer) {
     return RootSearch(df, target, p, observer, false).Run();
+}
+
+std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p,
+                                             Extended& F) {
+    if (!(target < 0))
+        return std::nullopt;
+    try {
+        F = NonCentralTLowerCdf(target, df, -DomainEnd).cdf;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(F))
+        return std::nullopt;
+    const Extended allowance = ModuleCdfAllowanceAtLowerEnd(df, F);
+    if (F > p + allowance)
+        return true;
+    if (F < p - allowance)
+        return false;
+    return std::nullopt;
 }
 
 std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, Extended p,

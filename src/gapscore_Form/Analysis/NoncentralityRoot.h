@@ -41,3 +41,9 @@ RootBracket SearchRoot(Extended df, Extended target, Extended p,
 // can use the root, and the quadrature's integrand is smooth. Nothing where it may not.
 std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, Extended p,
                                                   NoncentralitySearchObserver* observer);
+
+// Whether the module's Cdf at the target and δ = -DomainEnd lies above p (so that the reference's
+// quantile there lies below the target), where the chi mixture settles it: its value farther
+// from p than the module's allowance there (NoncentralityErrorBudget.h). Nothing where it does
+// not (a target >= 0, a value too close to p, an error of the quadrature). F receives the value.
+std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p, Extended& F);

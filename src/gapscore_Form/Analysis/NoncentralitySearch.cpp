@@ -17,7 +17,8 @@
 //
 // The allowed exception (see the header): where the margin is wider than the reference's last
 // bracket and the report prints the same text at both ends of it, probes inside it are decided
-// by side; the root is then found by quadrature rather than the series where |δ| is large.
+// by side, except at the domain ends, where the other outcome is the bound error; the root is then
+// found by quadrature rather than the series where |δ| is large.
 #include "gapscore_Form/Analysis/NoncentralitySearch.h"
 
 #include <cmath>
@@ -119,6 +120,19 @@ private:
             return true;
         }
         Notice(observer_, Event::MarginProbe);
+        // At the domain end the other outcome is the bound error, not a nearby value, so the
+        // printed text cannot decide there; the chi mixture does where the module's Cdf lies
+        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms).
+        if (std::fabs(delta) == DomainEnd) {
+            Extended F = 0;
+            const std::optional<bool> above =
+                delta < 0 ? ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) : std::nullopt;
+            if (above) {
+                Notice(observer_, Event::BoundDecision);
+                return *above;
+            }
+            return ByOneCdf(delta);
+        }
         // The allowed exception first: where it holds, the side decides without any Cdf (one
         // Cdf costs milliseconds where the margin is this wide).
         if (PrintedAlike()) {

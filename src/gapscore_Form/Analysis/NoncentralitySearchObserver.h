@@ -8,7 +8,7 @@ public:
     enum class Event {
         RootCdf,          // a distribution function evaluation of the root search
         Quadrature,       // an evaluation of the quadrature, where it stood in for one
-        BoundDecision,    // the root beyond the domain end settled by a bound, without a Cdf
+        BoundDecision,    // the side of the domain end settled without the module's Cdf
         ProbeBySide,      // a probe decided by its side of the root
         ProbeByOneCdf,    // a probe inside the margin decided by one Cdf at the target
         ProbeByQuantile,  // a probe evaluated as the reference does (real quantile)

@@ -10,12 +10,14 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "distrib/ChiMixtureT.h"
 #include "distrib/Distribution.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
+#include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
 #include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
 
 namespace {
@@ -148,11 +150,85 @@ TEST(NoncentralityFastSearch, RootsJustBeyondTheDomainEndEndInTheReferencesBound
     }
 }
 
-// What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within 1e-7
-// (the allowance it is given; checked to a tenth of it) of the chi-mixture distribution function,
-// where the root lies within a few units of the domain end. The two are independent algorithms (a
-// series in incomplete beta functions against a quadrature over the chi variable); a seeded table
-// of degrees of freedom from 2 to 999998.
+// Worksheet inputs (fields of at most six characters) whose 0.975 root lies just beyond -32768,
+// by 1.4e-8 to 8.9e-8 in probability (the chi mixture's F at the target there below p by that):
+// inside the module's rounding bound of 1e-8, but outside its allowance at the domain end, which
+// is in proportion to 1 - F. They used to need the reference's own quantile at λ ≈ 5.4e8 (2 s).
+// With a seeded pair of the same family at other degrees of freedom, placed 2e-8 to 1e-7 below p
+// by bisection on the chi mixture (only where the case lies, not what it must give): the same
+// error as the reference's, with no Cdf of the module at all.
+TEST(NoncentralityFastSearch, RootsWithinTheRoundingBoundOfTheDomainEndEndInTheBoundError) {
+    struct Case {
+        Extended df, target;
+    };
+    std::vector<Case> cases = {{8, -22133.38239826338},    // 0 7 0 1 -.5 9 89451 0
+                               {10, -22895.560969214097},  // 0 1 0 1 0 11 9762.7 0
+                               {10, -22895.560969214093}}; // 0 .1 0 1 0 11 976.27 0
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 2; ++i) {
+        const Extended df = std::round(std::exp(std::log(3.0) + unit(random) * std::log(3e4)));
+        const Extended below = 2e-8L + unit(random) * 8e-8L;
+        const Extended kappa = NonCentralityForCdf(-20000, df, 0.975L) / -20000;
+        Extended lo = -(DomainEnd + 5) / kappa, hi = -(DomainEnd - 5) / kappa;
+        for (int step = 0; step < 100; ++step) {
+            const Extended mid = (lo + hi) / 2;
+            (NonCentralTLowerCdf(mid, df, -DomainEnd).cdf < 0.975L - below ? lo : hi) = mid;
+        }
+        cases.push_back({df, static_cast<double>(lo)});
+    }
+    for (const Case& c : cases) {
+        const Extended F = NonCentralTLowerCdf(c.target, c.df, -DomainEnd).cdf;
+        ASSERT_LT(F, 0.975L - ModuleCdfAllowanceAtLowerEnd(c.df, F))
+            << Describe(c.df, c.target, 0.975L);
+        ASSERT_GT(F, 0.975L - 1e-7L) << Describe(c.df, c.target, 0.975L);
+        ExpectSameSearch(c.df, c.target, 0.975L);
+        NoncentralitySearchCounts counts;
+        EXPECT_THROW(FindNoncentrality(c.df, c.target, 0.975L, nullptr, nullptr, &counts),
+                     EArgumentError);
+        EXPECT_EQ(counts.rootCdfCalls, 0) << Describe(c.df, c.target, 0.975L);
+        EXPECT_EQ(counts.probesByOneCdf, 0) << Describe(c.df, c.target, 0.975L);
+        EXPECT_EQ(counts.probesByQuantile, 1) << Describe(c.df, c.target, 0.975L); // at -65536
+    }
+}
+
+// The other side of the same edge: roots just inside -32768 (F at the target 2e-8 to 1e-7 above
+// p, placed by bisection on the chi mixture), where the report prints limits. As Compute searches
+// (with the printed text), the probe at -32768 is decided by the chi mixture against the module's
+// allowance, never by the printed text (whose other outcome there would be the bound error, not a
+// nearby value): its answer is that of the reference's own quantile there (2 s each; not the
+// reference's whole search, some 35 such quantiles), and the search gives limits with no real
+// quantile at all.
+TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheReferenceDecides) {
+    for (const Extended df : {8.0L, 10.0L}) {
+        const Extended p = 0.975L;
+        Extended lo = -(DomainEnd + 5) / (NonCentralityForCdf(-20000, df, p) / -20000);
+        Extended hi = lo + 10;
+        for (int step = 0; step < 100; ++step) {
+            const Extended mid = (lo + hi) / 2;
+            (NonCentralTLowerCdf(mid, df, -DomainEnd).cdf < p + 5e-8L ? lo : hi) = mid;
+        }
+        const auto target = static_cast<double>(hi);
+        const std::string name = Describe(df, target, p);
+        EXPECT_LT(QuantileAt(df, -DomainEnd, p), target) << name;
+        const Extended rootN = std::sqrt(df + 1);
+        NoncentralitySearchCounts counts;
+        const Extended delta = FindNoncentrality(
+            df, target, p, nullptr, [rootN](Extended d) { return PrintedLimit(d, rootN); },
+            &counts);
+        EXPECT_GT(delta, -DomainEnd) << name;
+        EXPECT_GE(counts.boundDecisions, 1) << name;
+        EXPECT_EQ(counts.probesByQuantile, 0) << name;
+        EXPECT_EQ(counts.rootCdfCalls, 0) << name;
+    }
+}
+
+// What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within its
+// allowance there (checked to a tenth of it) of the chi-mixture distribution function, where the
+// root lies within a few units of the domain end. The two are independent algorithms (a series
+// in incomplete beta functions against a quadrature over the chi variable); a seeded table of
+// degrees of freedom from 2 to 999998, for roots of 0.975 (F near 0.975, where the allowance is
+// some 1e-8) and of 0.025 (some 4e-7).
 TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
     std::mt19937_64 random(20261218);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -162,9 +238,10 @@ TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
         const Extended kappa = NonCentralityForCdf(-20000, df, p) / -20000;
         const Extended target = -(DomainEnd + 10 * (unit(random) - 0.5)) / kappa;
         const tNon_central_t_distribution module(df, -DomainEnd);
-        const Extended difference =
-            module.Cdf(target) - NonCentralTLowerCdf(target, df, -DomainEnd).cdf;
-        EXPECT_LT(std::fabs(difference), 1e-8L) << Describe(df, target, p);
+        const Extended F = NonCentralTLowerCdf(target, df, -DomainEnd).cdf;
+        const Extended difference = module.Cdf(target) - F;
+        EXPECT_LT(std::fabs(difference), ModuleCdfAllowanceAtLowerEnd(df, F) / 10)
+            << Describe(df, target, p);
     }
 }
 
