@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'b84d295504a4f85c588976d9cab99394932c81e878d20f472065d9cf11c8fb32';
+const SourceStamp = '2499b37bd6f6311cb2693b1a20eeb7321301bd138f9d2a23c2ca287fe903a738';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
