@@ -178,7 +178,7 @@ std::string HelpText(const std::string& programName) {
         std::string(ProgramVersion) +
         "\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
         "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n";
-    text += "\n" + BatchHelpText();
+    text += "\n" + BatchHelpText(ProgramVersion);
     return text;
 }
 

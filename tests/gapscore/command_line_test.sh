@@ -130,6 +130,11 @@ help)
         "$(dirname "$expected_report")/help.txt" >"$work/want"
     head -c "$(wc -c <"$work/want")" "$work/out" | cmp -s - "$work/want" ||
         { fail "help differs:"; diff "$work/want" "$work/out" >&2; }
+    # Every example of the JSON output, the batch's included, names this build's version.
+    grep -o '"gapscore_version":"[^"]*"' "$work/out" >"$work/versions"
+    [ -s "$work/versions" ] || fail "help shows no gapscore_version"
+    ! grep -v "\"gapscore_version\":\"$GAPSCORE_EXPECTED_VERSION\"" "$work/versions" ||
+        fail "help shows another version than $GAPSCORE_EXPECTED_VERSION"
     ;;
 links_no_qt)
     # The command line runs without Qt: only the windows' module links it.
