@@ -14,7 +14,8 @@ the smallest normal double are left out, as in compare_batch_reference.py. Print
 the largest and the median relative error and the worst row, and how many rows with z scores
 equal as decimals get a t other than 0.
 
-    /usr/bin/python3 measure_decimal_texts.py build/src/gapscore/gapscore [ROWS] [SEED]
+    /usr/bin/python3 measure_decimal_texts.py build/src/gapscore/gapscore [ROWS] [SEED] [EVERY]
+EVERY (default 7) sets LIMIT_EVERY; 0 leaves the limits out.
 """
 import csv
 import os
@@ -31,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_batch_reference as reference  # noqa: E402  (its non-central root search)
 
 INPUTS = ['mean_x', 'sd_x', 'mean_y', 'sd_y', 'r', 'n', 'score_x', 'score_y']
-LIMIT_EVERY = 10
+LIMIT_EVERY = 7  # coprime to the five kinds of row, so the limits see every kind
 CORRELATIONS = ['-0.5', '0', '0.3', '0.6', '0.75', '0.9', '0.95', '0.99', '0.999', '0.9999']
 SIZES = [5, 10, 20, 30, 50, 100, 1000]
 
@@ -92,6 +93,7 @@ def main():
     program = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 26
+    every = int(sys.argv[4]) if len(sys.argv) > 4 else LIMIT_EVERY
     rows = list(sample(count, random.Random(seed)))
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, 'in.csv')
@@ -105,7 +107,7 @@ def main():
     equal_rows, equal_nonzero, equal_largest = 0, 0, 0.0
     for number, (row, result) in enumerate(zip(rows, results)):
         mp.mp.dps = 55  # as make_batch_reference.py's root search expects
-        truth = decimal_values(row, number % LIMIT_EVERY == 0)
+        truth = decimal_values(row, every > 0 and number % every == 0)
         if truth['t'] == 0:
             equal_rows += 1
             if float(result['t']) != 0:
@@ -117,7 +119,7 @@ def main():
             error = float(abs(mp.mpf(result[column]) - value) / abs(value))
             errors.setdefault(column, []).append((error, row))
     print('%d rows of decimal texts (seed %d); limits on every %dth row' % (len(results), seed,
-                                                                           LIMIT_EVERY))
+                                                                           every))
     print('%-14s %6s %10s %10s  %s' % ('column', 'rows', 'max', 'median', 'worst row'))
     for column in ['z_x', 'z_y', 't', 'p_one_tailed', 'lower_95', 'upper_95']:
         found = errors.get(column, [])
