@@ -338,7 +338,7 @@ int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostre
     }
 }
 
-std::string BatchHelpText() {
+std::string BatchHelpText(const std::string& programVersion) {
     return R"(Batch mode: many individuals against one control sample
   gapscore --batch INPUT.csv [--output OUT.csv] [--controls mean_x,sd_x,mean_y,sd_y,r,n]
            [--excel] [--decimal-comma] [--format csv|json]
@@ -379,7 +379,8 @@ std::string BatchHelpText() {
            name rows the same way), "inputs" (every input column as written,
            as texts), the eight results as numbers ("." always; null where the row could
            not be analysed), "error" and "gapscore_version". For example
-      {"gapscore_version":"1.0","row":2,"inputs":{"id":"Case 13","score_x":"95",...},
+      {"gapscore_version":")" +
+           programVersion + R"(","row":2,"inputs":{"id":"Case 13","score_x":"95",...},
        "z_x":-0.3333333333333333,...,"error":""}
 
   Example: patients.csv holds

@@ -35,5 +35,5 @@ struct BatchOptions {
 int RunBatch(const BatchOptions& options, const RowAnalysis& analyse, std::ostream& out,
              std::ostream& messages);
 
-// The batch mode's part of the --help text.
-std::string BatchHelpText();
+// The batch mode's part of the --help text; its JSON example names programVersion.
+std::string BatchHelpText(const std::string& programVersion);

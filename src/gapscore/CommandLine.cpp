@@ -175,11 +175,13 @@ std::string HelpText(const std::string& programName) {
         "  results and error. A refused text or a failed analysis writes nothing to standard\n"
         "  output, its message as one line to standard error, and exits as above. Example:\n"
         "  gapscore --report 100 15 100 15 0.6 30 80 104 --format json\n"
-        "  {\"gapscore_version\":\"1.0\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
+        "  {\"gapscore_version\":\"" +
+        std::string(ProgramVersion) +
+        "\",\"inputs\":{\"mean_x\":\"100\",...,\"score_y\":\"104\"},\n"
         "   \"z_x\":-1.3333333333333333,...,\"error\":\"\"}\n";
     // Appended in two pieces: GCC 12 at -O3 warns falsely (-Wrestrict) about "\n" + std::string.
     text += '\n';
-    text += BatchHelpText();
+    text += BatchHelpText(ProgramVersion);
     return text;
 }
 

@@ -125,10 +125,16 @@ help)
     done
     # The help up to the batch mode's part, byte for byte as the program has always printed it
     # (the options' columns and line breaks included), its usage line naming the program as
-    # it was started.
-    sed "1s|PROGRAM|$program|" "$(dirname "$expected_report")/help.txt" >"$work/want"
+    # it was started and its example naming this build's version.
+    sed -e "1s|PROGRAM|$program|" -e "s|\"gapscore_version\":\"VERSION\"|\"gapscore_version\":\"$GAPSCORE_EXPECTED_VERSION\"|" \
+        "$(dirname "$expected_report")/help.txt" >"$work/want"
     head -c "$(wc -c <"$work/want")" "$work/out" | cmp -s - "$work/want" ||
         { fail "help differs:"; diff "$work/want" "$work/out" >&2; }
+    # Every example of the JSON output, the batch's included, names this build's version.
+    grep -o '"gapscore_version":"[^"]*"' "$work/out" >"$work/versions"
+    [ -s "$work/versions" ] || fail "help shows no gapscore_version"
+    ! grep -v "\"gapscore_version\":\"$GAPSCORE_EXPECTED_VERSION\"" "$work/versions" ||
+        fail "help shows another version than $GAPSCORE_EXPECTED_VERSION"
     ;;
 links_no_qt)
     # The command line runs without Qt: only the windows' module links it.
