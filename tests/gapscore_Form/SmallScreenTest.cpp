@@ -285,8 +285,8 @@ private slots:
         QTRY_VERIFY(InView(results.scrollArea, results.cmdExit));
     }
 
-    // Each dialog within the screen, title bar and buttons included: run on the screens the
-    // issue names (800 x 600 at scale 2, 1366 x 768 at scale 1.5) as well as the small one.
+    // Each dialog within the screen, title bar and buttons included: run on two crowded
+    // screens (800 x 600 at scale 2, 1366 x 768 at scale 1.5) as well as the small one.
     void dialogsLieInsideTheScreen() {
         QtDialogs dialogs;
         bool checked = false;

@@ -565,7 +565,7 @@ test('a poisoned stored value gives a message and a working page; a failed start
     await context.close();
 });
 
-// The desktop worksheet's paste rows (its keystroke-rule table), with the issue's cases: the
+// The desktop worksheet's paste rows (its keystroke-rule table), with the cases seen in use: the
 // field's text and caret before (-1: all selected), what is pasted, then the text, caret,
 // selected text and messages after.
 const Refused = 'INPUT ERROR\n\nEnter numeric data only.';
