@@ -356,9 +356,11 @@ The report follows the worksheet's own procedure, which refuses a discrepancy be
 
     // The general entry, then the fast one over it under the public name (its signature for
     // help() and inspect in the docstring's first lines, as CPython's own functions carry it).
-    module.def("_analyse_general", &Analyse, py::arg("mean_x"), py::arg("sd_x"), py::arg("mean_y"),
+    // (The general one is made under the public name too, so that its messages name analyse().)
+    module.def("analyse", &Analyse, py::arg("mean_x"), py::arg("sd_x"), py::arg("mean_y"),
                py::arg("sd_y"), py::arg("r"), py::arg("n"), py::arg("score_x"), py::arg("score_y"),
                "analyse() with keywords and every kind of value; use analyse.");
+    module.attr("_analyse_general") = module.attr("analyse");
     GeneralAnalyse = module.attr("_analyse_general").ptr();
     Py_INCREF(GeneralAnalyse);
     static PyMethodDef analyseMethod = {
