@@ -14,13 +14,13 @@ program <- arguments[1]
 if (length(arguments) > 1) library(gapscore, lib.loc = arguments[2]) else library(gapscore)
 rows <- if (length(arguments) > 2) as.integer(arguments[3]) else 100000L
 rounds <- if (length(arguments) > 3) as.integer(arguments[4]) else 3L
-native <- getNativeSymbolInfo("gapscore_compute_seconds", "gapscore")
+native <- gapscore:::gapscore_compute_seconds # the registered routine
 compute <- function(texts, times) .Call(native, texts, as.integer(times))
 
 per_call <- function(expression, times) {
-  start <- proc.time()[["elapsed"]]
+  start <- Sys.time() # microseconds; proc.time() counts only milliseconds
   for (i in seq_len(times)) expression()
-  (proc.time()[["elapsed"]] - start) / times
+  as.numeric(Sys.time() - start, units = "secs") / times
 }
 worked <- c("100", "15", "100", "15", "0.6", "30", "80", "104")
 refused_texts <- c("", worked[-1])

@@ -110,9 +110,13 @@ SEXP AnalysePlain(SEXP meanX, SEXP sdX, SEXP meanY, SEXP sdY, SEXP r, SEXP n, SE
     R_xlen_t rowCount = 0;
     for (const SEXP input : inputs) {
         const int type = TYPEOF(input);
-        if ((type != REALSXP && type != INTSXP && type != STRSXP) || ATTRIB(input) != R_NilValue ||
-            Rf_xlength(input) == 0)
+        if ((type != REALSXP && type != INTSXP && type != STRSXP && type != LGLSXP) ||
+            ATTRIB(input) != R_NilValue || Rf_xlength(input) == 0)
             return R_NilValue;
+        if (type == LGLSXP) // only NA, which the R function makes NA_character_
+            for (R_xlen_t i = 0; i < Rf_xlength(input); ++i)
+                if (LOGICAL(input)[i] != NA_LOGICAL)
+                    return R_NilValue;
         rowCount = std::max(rowCount, Rf_xlength(input));
     }
     for (const SEXP input : inputs)
@@ -128,7 +132,12 @@ SEXP AnalysePlain(SEXP meanX, SEXP sdX, SEXP meanY, SEXP sdY, SEXP r, SEXP n, SE
     for (int field = 0; field < AnalysisFieldCount; ++field) {
         const SEXP input = inputs[field];
         const R_xlen_t length = Rf_xlength(input);
-        if (length == rowCount) {
+        if (TYPEOF(input) == LGLSXP) { // all NA: missing texts
+            Rcpp::CharacterVector missing(rowCount);
+            for (R_xlen_t i = 0; i < rowCount; ++i)
+                missing[i] = NA_STRING;
+            frame[field] = missing;
+        } else if (length == rowCount) {
             frame[field] = input;
         } else { // recycled as rep_len recycles
             Rcpp::RObject recycled(Rf_allocVector(TYPEOF(input), rowCount));
