@@ -201,9 +201,11 @@ struct InputColumn {
     }
 };
 
-// Calls work(first, end) on `threads` threads over [0, rowCount) in equal parts.
+// Calls work(first, end) on up to `threads` threads over [0, rowCount) in equal parts; a thread
+// for each 4,096 rows at most, since a row's texts take well under a microsecond.
 template <class Work> void InParts(std::size_t rowCount, unsigned threads, const Work& work) {
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, rowCount));
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, 1 + rowCount / 4096));
     const std::size_t part = (rowCount + parts - 1) / std::max<std::size_t>(parts, 1);
     std::vector<std::thread> workers;
     for (std::size_t k = 1; k < parts; ++k)
@@ -354,9 +356,9 @@ The report follows the worksheet's own procedure, which refuses a discrepancy be
             return text + ")";
         });
 
-    // The general entry, then the fast one over it under the public name (its signature for
-    // help() and inspect in the docstring's first lines, as CPython's own functions carry it).
-    // (The general one is made under the public name too, so that its messages name analyse().)
+    // The general entry, made under the public name so that its messages name analyse(), then
+    // the fast one over it (its signature for help() and inspect in the docstring's first
+    // lines, as CPython's own functions carry it).
     module.def("analyse", &Analyse, py::arg("mean_x"), py::arg("sd_x"), py::arg("mean_y"),
                py::arg("sd_y"), py::arg("r"), py::arg("n"), py::arg("score_x"), py::arg("score_y"),
                "analyse() with keywords and every kind of value; use analyse.");
