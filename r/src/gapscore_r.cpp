@@ -140,7 +140,7 @@ SEXP AnalysePlain(SEXP meanX, SEXP sdX, SEXP meanY, SEXP sdY, SEXP r, SEXP n, SE
         } else if (length == rowCount) {
             frame[field] = input;
         } else { // recycled as rep_len recycles
-            Rcpp::RObject recycled(Rf_allocVector(TYPEOF(input), rowCount));
+            Rcpp::RObject recycled(Rf_allocVector(static_cast<SEXPTYPE>(TYPEOF(input)), rowCount));
             for (R_xlen_t i = 0; i < rowCount; ++i) {
                 if (TYPEOF(input) == REALSXP)
                     REAL(recycled)[i] = REAL(input)[i % length];
