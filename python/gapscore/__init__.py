@@ -72,7 +72,8 @@ def _threads(threads: Optional[int], rows: int) -> int:
 
 
 def _column(values: Any) -> Any:
-    """A 1-D column for the core: float64 arrays as they are, anything else as objects."""
+    """A 1-D column for the core: floats as float64, whole numbers that fit as int64 (both read
+    without a Python object per value), anything else as objects."""
     import numpy as np
 
     array = np.asarray(values)
@@ -80,6 +81,8 @@ def _column(values: Any) -> Any:
         return np.ascontiguousarray(array)
     if array.dtype.kind == "f":
         return np.ascontiguousarray(array, dtype=np.float64)
+    if array.dtype.kind == "i" or (array.dtype.kind == "u" and array.dtype.itemsize < 8):
+        return np.ascontiguousarray(array, dtype=np.int64)
     return array.astype(object)
 
 
@@ -152,6 +155,8 @@ def analyse_frame(frame: Any, controls: Optional[Mapping[str, Any] | Iterable[An
         if key in RESULT_COLUMNS or key == "error":
             raise ValueError(f"the column {column!r} has the name of a result column")
         by_name[key] = column
+    import numpy as np
+
     wanted = INPUT_COLUMNS if controls is None else INPUT_COLUMNS[6:]
     missing = [name for name in wanted if name not in by_name]
     if missing:
@@ -174,6 +179,8 @@ def analyse_frame(frame: Any, controls: Optional[Mapping[str, Any] | Iterable[An
         series = frame[by_name[name]]
         if series.dtype.kind == "f":
             columns.append(series.to_numpy(dtype="float64"))
+        elif isinstance(series.dtype, np.dtype) and series.dtype.kind in "iu":
+            columns.append(series.to_numpy())  # whole numbers without NA: _column reads them
         else:
             columns.append(series.astype(object).where(series.notna(), None).to_numpy())
     results = _results_frame(columns, threads, index=frame.index)

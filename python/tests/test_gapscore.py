@@ -202,3 +202,30 @@ def test_vectorised_equals_one_by_one_whatever_the_threads():
     assert list(out.columns[:3]) == ["ID", " Score_X ", "score_y"]
     assert list(out.index) == [10, 20]
     assert bits(out.loc[10, "t"]) == bits(gapscore.analyse(*WORKED_EXAMPLE).t)
+
+
+def test_fast_ways_equal_the_general_ones_bit_for_bit():
+    # analyse() by position against the general entry; numeric arrays (read without Python
+    # objects) against the same values as Python objects. Refusals included.
+    rng = np.random.default_rng(11)
+    rows = 2000
+    inputs = [np.round(rng.normal(100, 10, rows), 1), np.round(rng.uniform(-1, 20, rows), 2),
+              np.round(rng.normal(100, 10, rows), 1), np.full(rows, 15.0),
+              np.round(rng.uniform(-1.1, 1.1, rows), 2), rng.choice([-3, 2, 3, 30, 10**6], rows),
+              np.round(rng.normal(100, 25, rows), 3), np.round(rng.normal(100, 25, rows), 3)]
+    inputs[7][::97] = np.nan
+    fast = gapscore._core.analyse_columns(inputs, 2)
+    general = gapscore._core.analyse_columns([c.astype(object) for c in inputs], 1)
+    assert fast[0].tobytes() == general[0].tobytes()
+    assert fast[1] == general[1]
+    for i in range(0, rows, 7):
+        values = [c[i].item() for c in inputs]
+        outcomes = []
+        for entry in (gapscore.analyse, gapscore._core._analyse_general):
+            try:
+                a = entry(*values)
+                outcomes.append((a.warning, [bits(getattr(a, c)) for c in gapscore.RESULT_COLUMNS]))
+            except gapscore.GapscoreError as error:
+                outcomes.append((type(error), str(error), getattr(error, "field", None)))
+        assert outcomes[0] == outcomes[1]
+        assert outcomes[0][0] == fast[1][i] or outcomes[0][1] == fast[1][i]

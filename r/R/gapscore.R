@@ -78,6 +78,11 @@ as_field <- function(value, name) {
 #' analyse(100, 15, 100, 15, 0.6, 30, score_x = c(80, 90), score_y = c(104, NA))
 #' @export
 analyse <- function(mean_x, sd_x, mean_y, sd_y, r, n, score_x, score_y, threads = NULL) {
+  # Plain vectors (or NA) whose lengths divide the longest: the whole frame is built in C++.
+  if (is.null(threads)) {
+    frame <- .Call(gapscore_analyse_plain, mean_x, sd_x, mean_y, sd_y, r, n, score_x, score_y)
+    if (!is.null(frame)) return(frame)
+  }
   inputs <- list(mean_x = mean_x, sd_x = sd_x, mean_y = mean_y, sd_y = sd_y, r = r, n = n,
                  score_x = score_x, score_y = score_y)
   inputs <- Map(as_field, inputs, input_columns)

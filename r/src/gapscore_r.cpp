@@ -4,7 +4,9 @@
 #include <R_ext/Rdynload.h>
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ namespace {
 
 const char* const InputNames[AnalysisFieldCount] = {"mean_x", "sd_x", "mean_y",  "sd_y",
                                                     "r",      "n",    "score_x", "score_y"};
+const char* const ResultNames[ResultColumnCount] = {
+    "z_x",      "z_y",     "t", "p_one_tailed", "p_two_tailed", "percent_more_extreme",
+    "lower_95", "upper_95"};
 
 // Row i of one input column (numeric, integer or character) as a field text.
 std::string FieldTextAt(SEXP column, R_xlen_t i) {
@@ -93,6 +98,94 @@ SEXP AnalyseColumns(SEXP columnsSexp, SEXP threadsSexp) {
     END_RCPP
 }
 
+// analyse() of plain vectors (numeric, integer or character, without attributes) whose lengths
+// divide the longest, the common case, as the R function would give it: the inputs recycled, the
+// eight result columns and the error column in a data.frame, built here because in R the
+// recycling and the frame cost far more than a single analysis. NULL for any other input: the R
+// function then takes its general way (factors, logicals, recycling warnings, threads).
+SEXP AnalysePlain(SEXP meanX, SEXP sdX, SEXP meanY, SEXP sdY, SEXP r, SEXP n, SEXP scoreX,
+                  SEXP scoreY) {
+    BEGIN_RCPP
+    const SEXP inputs[AnalysisFieldCount] = {meanX, sdX, meanY, sdY, r, n, scoreX, scoreY};
+    R_xlen_t rowCount = 0;
+    for (const SEXP input : inputs) {
+        const int type = TYPEOF(input);
+        if ((type != REALSXP && type != INTSXP && type != STRSXP && type != LGLSXP) ||
+            ATTRIB(input) != R_NilValue || Rf_xlength(input) == 0)
+            return R_NilValue;
+        if (type == LGLSXP) // only NA, which the R function makes NA_character_
+            for (R_xlen_t i = 0; i < Rf_xlength(input); ++i)
+                if (LOGICAL(input)[i] != NA_LOGICAL)
+                    return R_NilValue;
+        rowCount = std::max(rowCount, Rf_xlength(input));
+    }
+    for (const SEXP input : inputs)
+        if (rowCount % Rf_xlength(input) != 0)
+            return R_NilValue;
+
+    if (rowCount > std::numeric_limits<int>::max())
+        return R_NilValue;
+
+    Rcpp::List frame(AnalysisFieldCount + ResultColumnCount + 1);
+    Rcpp::CharacterVector names(frame.size());
+    SEXP columns[AnalysisFieldCount];
+    for (int field = 0; field < AnalysisFieldCount; ++field) {
+        const SEXP input = inputs[field];
+        const R_xlen_t length = Rf_xlength(input);
+        if (TYPEOF(input) == LGLSXP) { // all NA: missing texts
+            Rcpp::CharacterVector missing(rowCount);
+            for (R_xlen_t i = 0; i < rowCount; ++i)
+                missing[i] = NA_STRING;
+            frame[field] = missing;
+        } else if (length == rowCount) {
+            frame[field] = input;
+        } else { // recycled as rep_len recycles
+            Rcpp::RObject recycled(Rf_allocVector(static_cast<SEXPTYPE>(TYPEOF(input)), rowCount));
+            for (R_xlen_t i = 0; i < rowCount; ++i) {
+                if (TYPEOF(input) == REALSXP)
+                    REAL(recycled)[i] = REAL(input)[i % length];
+                else if (TYPEOF(input) == INTSXP)
+                    INTEGER(recycled)[i] = INTEGER(input)[i % length];
+                else
+                    SET_STRING_ELT(recycled, i, STRING_ELT(input, i % length));
+            }
+            frame[field] = recycled;
+        }
+        columns[field] = VECTOR_ELT(frame, field); // kept alive by the frame
+        names[field] = InputNames[field];
+    }
+    std::vector<FieldTexts> rows(static_cast<std::size_t>(rowCount));
+    for (int field = 0; field < AnalysisFieldCount; ++field)
+        for (R_xlen_t i = 0; i < rowCount; ++i)
+            rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(field)] =
+                FieldTextAt(columns[field], i);
+    // As the R function: one thread below 128 rows, else the machine's cores.
+    const std::vector<ColumnsOutcome> outcomes =
+        ComputeColumnsOfAll(rows, rowCount < 128 ? 1u : 0u);
+    for (std::size_t j = 0; j < ResultColumnCount; ++j) {
+        Rcpp::NumericVector column(rowCount);
+        for (R_xlen_t i = 0; i < rowCount; ++i) {
+            const ColumnsOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
+            column[i] = outcome.values ? (*outcome.values)[j] : NA_REAL;
+        }
+        frame[static_cast<R_xlen_t>(AnalysisFieldCount + j)] = column;
+        names[static_cast<R_xlen_t>(AnalysisFieldCount + j)] = ResultNames[j];
+    }
+    Rcpp::CharacterVector errors(rowCount);
+    for (R_xlen_t i = 0; i < rowCount; ++i) {
+        const std::string& message = outcomes[static_cast<std::size_t>(i)].message;
+        if (!message.empty())
+            errors[i] = Rcpp::String(message, CE_UTF8);
+    }
+    frame[frame.size() - 1] = errors;
+    names[frame.size() - 1] = "error";
+    frame.attr("names") = names;
+    frame.attr("row.names") = Rcpp::IntegerVector::create(NA_INTEGER, -static_cast<int>(rowCount));
+    frame.attr("class") = "data.frame";
+    return frame;
+    END_RCPP
+}
+
 // The report of one analysis: end ("computed", "refused" or "failed"), text, message, field and
 // the warnings met on the way; the R side signals the conditions.
 SEXP Report(SEXP columnsSexp) {
@@ -143,10 +236,30 @@ SEXP ShortestTexts(SEXP numbersSexp) {
     END_RCPP
 }
 
+// For the benchmark: the computation alone (ComputeColumns of eight texts), in seconds a call.
+SEXP ComputeSeconds(SEXP textsSexp, SEXP timesSexp) {
+    BEGIN_RCPP
+    const Rcpp::CharacterVector texts(textsSexp);
+    const int times = Rcpp::as<int>(timesSexp);
+    if (texts.size() != AnalysisFieldCount || times < 1)
+        Rcpp::stop("eight texts and a count are needed");
+    FieldTexts fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = Rcpp::as<std::string>(texts[static_cast<R_xlen_t>(i)]);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i)
+        static_cast<void>(ComputeColumns(fields));
+    return Rcpp::wrap(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / times);
+    END_RCPP
+}
+
 const R_CallMethodDef CallEntries[] = {
+    {"gapscore_compute_seconds", reinterpret_cast<DL_FUNC>(&ComputeSeconds), 2},
     {"gapscore_shortest_texts", reinterpret_cast<DL_FUNC>(&ShortestTexts), 1},
     {"gapscore_analyse_columns", reinterpret_cast<DL_FUNC>(&AnalyseColumns), 2},
     {"gapscore_report", reinterpret_cast<DL_FUNC>(&Report), 1},
+    {"gapscore_analyse_plain", reinterpret_cast<DL_FUNC>(&AnalysePlain), 8},
     {nullptr, nullptr, 0},
 };
 

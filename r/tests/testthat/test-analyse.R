@@ -60,6 +60,13 @@ test_that("vectorised calls equal one-by-one calls, with R's recycling", {
     rownames(row) <- NULL
     expect_identical(row, one)
   }
+  # The frame built in C++ (no threads given) equals the general way's, texts and integers too.
+  expect_identical(analyse(100, 15, 98.5, 12, r, 40L, score_x, score_y), all)
+  expect_identical(analyse("100", 15, 98.5, 12, r[1:6], c(40L, 5L), score_x[1:6], "99"),
+                   analyse("100", 15, 98.5, 12, r[1:6], c(40L, 5L), score_x[1:6], "99",
+                           threads = 1))
+  expect_identical(analyse(NA, 15, 98.5, 12, r[1:4], 40L, score_x[1:4], c(NA, 1)),
+                   analyse(NA, 15, 98.5, 12, r[1:4], 40L, score_x[1:4], c(NA, 1), threads = 1))
   expect_warning(analyse(100, 15, 100, 15, 0.6, 30, c(80, 90), c(1, 2, 3)), "multiple")
   expect_identical(nrow(analyse(100, 15, 100, 15, 0.6, 30, numeric(0), 1)), 0L)
 })
