@@ -60,7 +60,7 @@ class ManualPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyCommandOfBothWindowsIsDescribed() {
+    void everyCommandOfBothWindowsIsInTheManualPage() {
         InitialiseApplicationTexts();
         const QStringList bold = BoldInWindowsSection();
         QVERIFY2(!bold.isEmpty(), GAPSCORE_MANUAL_PAGE);
