@@ -55,6 +55,17 @@ TEST(BatchCsv, TakesTheDelimiterFromTheHeaderRow) {
     EXPECT_EQ(ParseCsv("id\na\n").delimiter, ',');
 }
 
+// The table is refused with a message that begins with `message`.
+static void ExpectRefused(const std::string& text, const std::string& message) {
+    try {
+        ParseCsv(text);
+        ADD_FAILURE() << "accepted: " << text;
+    } catch (const BatchFileError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with(message))
+            << "text: " << text << "\nmessage: " << error.what();
+    }
+}
+
 TEST(BatchCsv, RefusesATableThatCannotBeReadSafely) {
     struct Case {
         std::string text;
@@ -69,15 +80,8 @@ TEST(BatchCsv, RefusesATableThatCannotBeReadSafely) {
         {"id,n\na,1\n\"b\"x,2\nc,3\n", "row 3: a quote is misplaced"},
         {"id,n\n\"a\"\"b\"c,1\n", "row 2: a quote is misplaced"},
     };
-    for (const auto& c : cases) {
-        try {
-            ParseCsv(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const BatchFileError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(c.message))
-                << "text: " << c.text << "\nmessage: " << error.what();
-        }
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.text, c.message);
 }
 
 TEST(BatchCsv, QuotesOutputFieldsOnlyWhereNeededAndReadsThemBack) {
@@ -174,15 +178,8 @@ TEST(BatchCsv, NumbersRowsAsASpreadsheetShowsThem) {
         {"id,n\n\n\n" + std::string(70000, 'x') + "\n\n" + std::string(1, '\0') + "\n",
          "row 6: the file holds binary data (a NUL byte), not a CSV text"},
     };
-    for (const auto& c : faults) {
-        try {
-            ParseCsv(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const BatchFileError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(c.message))
-                << "text: " << c.text << "\nmessage: " << error.what();
-        }
-    }
+    for (const auto& c : faults)
+        ExpectRefused(c.text, c.message);
 }
 
 TEST(BatchCsv, ReadsTextThatIsNotUtf8AsWindows1252) {
