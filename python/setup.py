@@ -15,13 +15,13 @@ from setuptools.command.sdist import sdist
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the CMake build of the module reads from the project, for an sdist.
 PROJECT_PARTS = ["CMakeLists.txt", "LICENSE", "src/distrib", "src/Metrics_Papers",
-                 "src/gapscore_Form/Analysis", "src/Batch", "python/CMakeLists.txt",
+                 "src/gapscore_Form/Analysis", "python/CMakeLists.txt",
                  "python/src"]
 
 
 def project_root():
     for root in (os.path.dirname(HERE), os.path.join(HERE, "core")):
-        if os.path.exists(os.path.join(root, "src", "Batch", "Computation.h")):
+        if os.path.exists(os.path.join(root, "src", "gapscore_Form", "Analysis", "Computation.h")):
             return root
     sys.exit("gapscore: the project's sources are neither in the folder above nor in core/")
 

@@ -21,34 +21,17 @@
 
 #include "BoostNoncentrality.h"
 #include "Metrics_Papers/ApplicationTexts.h"
-#include "Metrics_Papers/Dialogs.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/Computation.h"
 #include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
 
 namespace {
 
-class SilentDialogs : public Dialogs {
-public:
-    void Beep() override {}
-    void Warning(const std::string&) override {}
-    bool Confirm(const std::string&) override { return false; }
-    void Error(const std::string&) override {}
-    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
 // Field texts: means 100, standard deviations 15, r = 0.6, scores 85 and 115 (z = -1 and +1).
-WorksheetFields FieldsFor(long n, bool workedExample) {
-    const std::array<std::string, 8> texts =
-        workedExample
-            ? std::array<std::string, 8>{"100", "15", "100", "15", "0.6", "30", "80", "104"}
-            : std::array<std::string, 8>{"100", "15", "100", "15", "0.6", std::to_string(n),
-                                         "85",  "115"};
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < 8; ++i)
-        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
-    return fields;
+FieldTexts TextsFor(long n, bool workedExample) {
+    return workedExample
+               ? FieldTexts{"100", "15", "100", "15", "0.6", "30", "80", "104"}
+               : FieldTexts{"100", "15", "100", "15", "0.6", std::to_string(n), "85", "115"};
 }
 
 // The limit search's target for |zX - zY| = 2, r = 0.6: c = -sqrt(n)·2/sqrt(0.8).
@@ -60,14 +43,12 @@ Extended TargetFor(long n) {
 void Compute(benchmark::State& state, bool workedExample) {
     InitialiseApplicationTexts();
     const long n = state.range(0);
-    const WorksheetFields fields = FieldsFor(n, workedExample);
-    SilentDialogs dialogs;
+    const FieldTexts texts = TextsFor(n, workedExample);
     AnalysisResults results;
     for (auto _ : state) {
-        const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-        results = ComputeAnalysis(*outcome.inputs, dialogs);
-        auto lines = BuildReportLines(false, "User's Notes:", {}, fields, results);
-        benchmark::DoNotOptimize(lines);
+        ReportOutcome report = ComputeReport(texts);
+        results = report.results.value();
+        benchmark::DoNotOptimize(report.lines);
     }
     state.counters["delta_lower"] = results.deltaLower;
     state.counters["delta_upper"] = results.deltaUpper;
@@ -163,7 +144,7 @@ void BM_FindNoncentralityWorstInputs(benchmark::State& state) {
 // 4 onwards: the slowest found by the search described in the README (boundary families: for
 // each n and r the discrepancy whose 0.975 or 0.025 root sits at -32768, nudged in the last
 // printed place; then 20,000 random six-character inputs biased to extremes).
-const std::array<std::string, 8> WorstFieldTexts[] = {
+const FieldTexts WorstFieldTexts[] = {
     {"0", "1", "0", "1", "0", "8", "10834", "0"},
     {"9", "5", "12", "2", ".81682", "9", "1.627", "-8124"},
     {"83", "10", "101.24", "13.929", "0.6", "999999", "1", "124"},
@@ -180,20 +161,12 @@ const std::array<std::string, 8> WorstFieldTexts[] = {
 
 void BM_ComputeWorstInputs(benchmark::State& state) {
     InitialiseApplicationTexts();
-    const auto& texts = WorstFieldTexts[state.range(0)];
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < 8; ++i)
-        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
-    SilentDialogs dialogs;
+    const FieldTexts& texts = WorstFieldTexts[state.range(0)];
     bool refused = false;
     for (auto _ : state) {
-        const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-        try {
-            auto results = ComputeAnalysis(*outcome.inputs, dialogs);
-            benchmark::DoNotOptimize(results);
-        } catch (const AnalysisError&) {
-            refused = true;
-        }
+        ReportOutcome report = ComputeReport(texts);
+        refused = report.end == AnalysisEnd::AnalysisFailed;
+        benchmark::DoNotOptimize(report.lines);
     }
     state.counters["refused"] = refused ? 1 : 0;
 }

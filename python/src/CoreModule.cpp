@@ -16,9 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "Batch/Computation.h"
 #include "Metrics_Papers/ApplicationTexts.h"
-#include "Metrics_Papers/Dialogs.h"
+#include "gapscore_Form/Analysis/Computation.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "gapscore needs the 80-bit long double of x86 (a 64-bit significand)");
@@ -85,43 +84,20 @@ void SetFailure(AnalysisEnd end, const std::string& message, int refusedField) {
     throw py::error_already_set();
 }
 
-// Records the report's messages, each as one line, as ComputeColumns words them.
-class RecordingDialogs : public Dialogs {
-public:
-    std::vector<std::string> warnings, errors;
-    void Beep() override {}
-    void Warning(const std::string& text) override { warnings.push_back(OneLineMessage(text)); }
-    bool Confirm(const std::string&) override { return false; }
-    void Error(const std::string& text) override {
-        errors.push_back(OneLineMessage(WithFullStop(text)));
-    }
-    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
 // The report's text, every line ended by a line feed, as --report prints it; a refusal or a
 // failed analysis raises, a warning met on the way ("Too many steps") is issued as a warning.
 std::string ReportText(const FieldTexts& texts) {
-    RecordingDialogs dialogs;
     ReportOutcome report;
     {
         py::gil_scoped_release unlocked;
-        report = ComputeReport(texts, dialogs);
+        report = ComputeReport(texts);
     }
-    if (report.end == AnalysisEnd::FieldRefused)
-        RaiseFailure(report.end, dialogs.warnings.empty() ? "INPUT ERROR" : dialogs.warnings.back(),
-                     report.refusedField);
     if (report.end != AnalysisEnd::Computed)
-        RaiseFailure(report.end,
-                     dialogs.errors.empty() ? "the analysis failed" : dialogs.errors.back(), -1);
-    for (const std::string& warning : dialogs.warnings)
+        RaiseFailure(report.end, report.message, report.refusedField);
+    for (const std::string& warning : report.warnings)
         if (PyErr_WarnEx(Errors().reportWarning.ptr(), warning.c_str(), 2) != 0)
             throw py::error_already_set();
-    std::string text;
-    for (const std::string& line : report.lines)
-        text += line + '\n';
-    return text;
+    return ReportText(report);
 }
 
 // One analysis's outcome: the field texts, the eight columns and a warning met on the way.

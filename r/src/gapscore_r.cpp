@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Batch/Computation.h"
 #include "Metrics_Papers/ApplicationTexts.h"
-#include "Metrics_Papers/Dialogs.h"
+#include "gapscore_Form/Analysis/Computation.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "gapscore needs a long double with a 64-bit significand (the 80-bit format of x86 "
@@ -57,21 +56,6 @@ std::vector<FieldTexts> RowsOf(const Rcpp::List& columns) {
     }
     return rows;
 }
-
-// Records the report's messages, each as one line, as ComputeColumns words them.
-class RecordingDialogs : public Dialogs {
-public:
-    std::vector<std::string> warnings, errors;
-    void Beep() override {}
-    void Warning(const std::string& text) override { warnings.push_back(OneLineMessage(text)); }
-    bool Confirm(const std::string&) override { return false; }
-    void Error(const std::string& text) override {
-        errors.push_back(OneLineMessage(WithFullStop(text)));
-    }
-    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
 
 // The eight result columns (NA where a row has none) and the error column.
 SEXP AnalyseColumns(SEXP columnsSexp, SEXP threadsSexp) {
@@ -193,30 +177,23 @@ SEXP Report(SEXP columnsSexp) {
     const std::vector<FieldTexts> rows = RowsOf(Rcpp::List(columnsSexp));
     if (rows.size() != 1)
         Rcpp::stop("the report takes one value for each field");
-    RecordingDialogs dialogs;
-    const ReportOutcome report = ComputeReport(rows.front(), dialogs);
-    std::string text, message, end = "computed";
+    const ReportOutcome report = ComputeReport(rows.front());
+    std::string end = "computed";
     Rcpp::CharacterVector field(1, NA_STRING);
     if (report.end == AnalysisEnd::FieldRefused) {
         end = "refused";
-        message = dialogs.warnings.empty() ? "INPUT ERROR" : dialogs.warnings.back();
         if (report.refusedField >= 0)
             field[0] = InputNames[report.refusedField];
     } else if (report.end == AnalysisEnd::AnalysisFailed) {
         end = "failed";
-        message = dialogs.errors.empty() ? "the analysis failed" : dialogs.errors.back();
     }
-    for (const std::string& line : report.lines)
-        text += line + '\n';
-    Rcpp::CharacterVector warnings(dialogs.warnings.size());
+    // The warnings met on the way of a report that was computed.
+    Rcpp::CharacterVector warnings(0);
     if (report.end == AnalysisEnd::Computed)
-        for (std::size_t i = 0; i < dialogs.warnings.size(); ++i)
-            warnings[static_cast<R_xlen_t>(i)] = dialogs.warnings[i];
-    else
-        warnings = Rcpp::CharacterVector(0);
+        warnings = Rcpp::wrap(report.warnings);
     return Rcpp::List::create(Rcpp::Named("end") = end,
-                              Rcpp::Named("text") = Rcpp::String(text, CE_UTF8),
-                              Rcpp::Named("message") = Rcpp::String(message, CE_UTF8),
+                              Rcpp::Named("text") = Rcpp::String(ReportText(report), CE_UTF8),
+                              Rcpp::Named("message") = Rcpp::String(report.message, CE_UTF8),
                               Rcpp::Named("field") = field, Rcpp::Named("warnings") = warnings);
     END_RCPP
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Batch/BatchRun.h"
-#include "Batch/Computation.h"
+#include "gapscore_Form/Analysis/Computation.h"
 
 // A row's outcome as the batch keeps it.
 RowOutcome RowOutcomeOf(ColumnsOutcome computed);

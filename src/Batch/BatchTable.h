@@ -18,14 +18,14 @@
 
 #include "Batch/BatchCsv.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/BatchColumns.h"
 
 // The field texts of one row, in worksheet order, as the checks read them.
-using BatchInputTexts = std::array<std::string, AnalysisFieldCount>;
+using BatchInputTexts = FieldTexts;
 
-// The results of a row: z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme,
-// lower_95, upper_95.
-inline constexpr std::size_t BatchResultCount = 8;
-using BatchResultValues = std::array<double, BatchResultCount>;
+// The results of a row: the batch's columns (ComputeBatchColumns).
+inline constexpr std::size_t BatchResultCount = ResultColumnCount;
+using BatchResultValues = ResultColumns;
 
 // The eight input columns, in worksheet order.
 const std::array<std::string_view, AnalysisFieldCount>& BatchInputColumns();

@@ -8,25 +8,6 @@
 
 #include "Batch/BatchAnalysis.h"
 
-std::string JsonString(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            json += "\\u00";
-            json += hex[byte >> 4];
-            json += hex[byte & 0xF];
-        } else {
-            json += c;
-        }
-    }
-    return json + '"';
-}
-
 std::string JsonNumber(double value) {
     return std::isfinite(value) ? ShortestText(value) : "null";
 }

@@ -21,10 +21,7 @@
 
 #include "Batch/BatchRun.h"
 #include "Metrics_Papers/ExitStatus.h"
-
-// The text as a JSON string, quotes included (UTF-8 kept; quotes, backslashes and control
-// characters escaped).
-std::string JsonString(std::string_view text);
+#include "Metrics_Papers/JsonText.h"
 
 // The value as a JSON number (ShortestText), or null where it is not finite.
 std::string JsonNumber(double value);

@@ -26,7 +26,6 @@
 
 #include "Batch/BatchAnalysis.h"
 #include "Batch/BatchCommand.h"
-#include "Batch/Computation.h"
 #include "Batch/MachineOutput.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/ExitStatus.h"
@@ -35,6 +34,7 @@
 #include "gapscore/ProgramVersion.h"
 #include "gapscore/StandardStreams.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/Computation.h"
 
 namespace {
 
@@ -219,17 +219,14 @@ bool TakeValuesAfter(std::vector<std::string>& words, const std::string& option,
 }
 
 // --report: the eight field texts to the report's lines on standard output.
-int RunReport(const std::array<std::string, AnalysisFieldCount>& texts) {
+int RunReport(const FieldTexts& texts) {
     ConsoleDialogs dialogs(stderr);
     // A refusal or a failed analysis has written its message to standard error.
     const ReportOutcome report = ComputeReport(texts, dialogs);
     if (report.end != AnalysisEnd::Computed)
         return ExitStatusOf(report.end);
 
-    std::string output;
-    for (const std::string& line : report.lines)
-        output += line + '\n';
-    if (const auto problem = WriteStandardOutput(output)) {
+    if (const auto problem = WriteStandardOutput(ReportText(report))) {
         dialogs.Error("The report could not be written to standard output: " + *problem);
         return ExitOutputFailed;
     }
@@ -237,8 +234,7 @@ int RunReport(const std::array<std::string, AnalysisFieldCount>& texts) {
 }
 
 // --report ... --format csv|json (Batch/MachineOutput.h).
-int RunMachineReportMode(const std::array<std::string, AnalysisFieldCount>& texts,
-                         OutputFormat format) {
+int RunMachineReportMode(const FieldTexts& texts, OutputFormat format) {
     // Written whole once computed, so that an output that cannot be written gets the same
     // message and status as the text report's.
     std::ostringstream output;
@@ -386,7 +382,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
             reportTexts.size() != static_cast<std::size_t>(AnalysisFieldCount))
             return UsageError("--report needs eight field texts (T1 ... T8); it was given " +
                               std::to_string(reportTexts.size()));
-        std::array<std::string, AnalysisFieldCount> texts;
+        FieldTexts texts;
         std::copy(reportTexts.begin(), reportTexts.end(), texts.begin());
         if (*format != OutputFormat::Text)
             return RunMachineReportMode(texts, *format);

@@ -46,16 +46,8 @@ Outcome RunOn(const std::string& path, std::optional<std::string> controls = {},
 
 // The eight numbers of the worksheet's report for these field texts, as the report writes
 // them (the text after the last "= ", without the percent sign).
-std::vector<std::string> ReportNumbers(const std::array<std::string, 8>& texts) {
-    RecordingDialogs dialogs;
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fields[i] = {FieldCaptions()[i], texts[i]};
-    const auto checked = ReadAndCheckFields(fields, dialogs);
-    if (!checked.inputs)
-        return {};
-    const auto lines = BuildReportLines(false, "User's Notes:", {}, fields,
-                                        ComputeAnalysis(*checked.inputs, dialogs));
+std::vector<std::string> ReportNumbers(const FieldTexts& texts) {
+    const std::vector<std::string> lines = ComputeReport(texts).lines;
     std::vector<std::string> numbers;
     for (const char* start :
          {" Individual's score on Test X", " Individual's score on Test Y", " control sample: t",

@@ -1,27 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The JSON that --format json writes: strings escaped as RFC 8259 asks, unique keys, null for
-// a row without values.
+// The JSON that --format json writes: unique keys, null for a row without values (its strings:
+// JsonTextTest).
 #include <gtest/gtest.h>
 
 #include "Batch/MachineOutput.h"
-
-TEST(MachineOutput, EscapesWhatJsonStringsCannotHoldAndKeepsUtf8) {
-    struct Case {
-        std::string text;
-        std::string json;
-    };
-    const std::vector<Case> cases = {
-        {"plain", "\"plain\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"C:\\data", "\"C:\\\\data\""},
-        {"line\r\nbreak\ttab", "\"line\\u000d\\u000abreak\\u0009tab\""},
-        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-        {"\x7f", "\"\\u007f\""},
-        {"Müller, 12°", "\"Müller, 12°\""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(JsonString(c.text), c.json) << c.text;
-}
 
 TEST(MachineOutput, OneObjectPerRowWithUniqueKeysAndNullsForARowWithoutValues) {
     BatchLayout layout =

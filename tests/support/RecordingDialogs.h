@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A Dialogs for tests: records what would have been shown and answers questions from
-// answers given in advance, so that no modal box blocks a test.
+// A Dialogs for tests: the core's MessageRecorder (what would have been shown, questions
+// answered from answers given in advance), which also answers save dialogs in advance, so that
+// no modal box blocks a test.
 #pragma once
 
 #include <deque>
@@ -8,30 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Metrics_Papers/Dialogs.h"
+#include "Metrics_Papers/MessageRecorder.h"
 
-class RecordingDialogs : public Dialogs {
+class RecordingDialogs : public MessageRecorder {
 public:
-    int beeps = 0;
-    std::vector<std::string> warnings;
-    std::vector<std::string> confirmations; // the questions asked
-    std::vector<std::string> errors;
     std::vector<std::string> suggestedFileNames; // what each save dialog offered
 
-    std::deque<bool> confirmAnswers;                        // default: No
     std::deque<std::optional<std::string>> saveFileAnswers; // default: Cancel
 
-    void Beep() override { ++beeps; }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    bool Confirm(const std::string& text) override {
-        confirmations.push_back(text);
-        if (confirmAnswers.empty())
-            return false;
-        const bool answer = confirmAnswers.front();
-        confirmAnswers.pop_front();
-        return answer;
-    }
-    void Error(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
                                               const std::string&) override {
         suggestedFileNames.push_back(suggestedName);
@@ -42,10 +27,7 @@ public:
         return answer;
     }
     void Clear() {
-        beeps = 0;
-        warnings.clear();
-        confirmations.clear();
-        errors.clear();
+        MessageRecorder::Clear();
         suggestedFileNames.clear();
     }
 };

@@ -17,8 +17,11 @@
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/ConsoleDialogs.h"
 #include "Metrics_Papers/Dialogs.h"
+#include "Metrics_Papers/JsonText.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
+#include "Metrics_Papers/MessageRecorder.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/Computation.h"
 #include "gapscore_Form/Analysis/NormativeDataText.h"
 #include "gapscore_Form/TemplateSettings.h"
 
@@ -36,56 +39,9 @@ const char* Give(std::string text) {
     return Answer().c_str();
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto code = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (code < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", code);
-                out += escape;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonArray(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        out += (i ? "," : "") + JsonString(texts[i]);
-    return out + "]";
-}
-
-std::string JsonMember(const std::string& name, const std::string& text) {
-    return JsonString(name) + ":" + JsonString(text);
-}
-
 // The reports the page keeps in the browser: far more than a day's work (about 1,500
 // characters each); more is not restored.
 constexpr std::size_t LargestStoredReports = 4 * 1024 * 1024;
-
-// Before the reason when a report could not be computed.
-const std::string ComputeFailed = "The report could not be computed: ";
 
 std::vector<std::string> Split(const char* packed, char separator) {
     std::vector<std::string> parts(1);
@@ -98,35 +54,23 @@ std::vector<std::string> Split(const char* packed, char separator) {
     return parts;
 }
 
-WorksheetFields FieldsOf(const char* packed) {
-    const std::vector<std::string> texts = Split(packed, FieldSeparator);
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fields[i] = FieldText{FieldCaptions()[i], i < texts.size() ? texts[i] : std::string()};
-    return fields;
+FieldTexts TextsOf(const char* packed) {
+    const std::vector<std::string> parts = Split(packed, FieldSeparator);
+    FieldTexts texts;
+    for (std::size_t i = 0; i < texts.size() && i < parts.size(); ++i)
+        texts[i] = parts[i];
+    return texts;
 }
 
-// What a page shows: the warnings in their order (texts keep their carriage returns), whether
-// a beep came first, and the error box's text.
-class PageDialogs : public Dialogs {
-public:
-    std::vector<std::string> warnings;
+// What a page shows of the messages: whether a beep came, the warnings in their order (texts
+// keep their carriage returns) and the error boxes' texts.
+std::string MessagesJson(const MessageRecorder& messages) {
     std::vector<std::string> errors;
-    bool beeped = false;
-
-    void Beep() override { beeped = true; }
-    void Warning(const std::string& text) override { warnings.push_back(text); }
-    bool Confirm(const std::string&) override { return false; }
-    void Error(const std::string& text) override { errors.push_back(WithFullStop(text)); }
-    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-
-    std::string Json() const {
-        return "\"beep\":" + std::string(beeped ? "true" : "false") +
-               ",\"warnings\":" + JsonArray(warnings) + ",\"errors\":" + JsonArray(errors);
-    }
-};
+    for (const std::string& error : messages.errors)
+        errors.push_back(WithFullStop(error));
+    return "\"beep\":" + std::string(messages.beeps > 0 ? "true" : "false") +
+           ",\"warnings\":" + JsonArray(messages.warnings) + ",\"errors\":" + JsonArray(errors);
+}
 
 void EnsureTexts() {
     if (ProgramTitle.empty())
@@ -171,7 +115,7 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
         JsonMember("reportsTooLarge", "The reports kept by this browser were not restored: they "
                                       "are larger than " +
                                           std::to_string(LargestStoredReports) + " characters.") +
-        "," + JsonMember("computeFailed", ComputeFailed) + "," +
+        "," + JsonMember("computeFailed", ReportFailedPrefix) + "," +
         JsonMember("computeFailedReason", "the computation failed") + "," +
         JsonMember("warningTitle", "Warning") + "," + JsonMember("errorTitle", "Error") + "," +
         JsonMember("busy", "Computing\u2026") + "," +
@@ -181,34 +125,36 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_texts() {
 
 // The keystroke filter for one character code (0..255): {"accepted", "beep", "warnings"}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_filter_key(int code) {
-    PageDialogs dialogs;
-    const char kept = FilterNumericKey(static_cast<char>(code), dialogs);
+    MessageRecorder messages;
+    const char kept = FilterNumericKey(static_cast<char>(code), messages);
     return Give("{\"accepted\":" + std::string(kept != '\0' ? "true" : "false") + "," +
-                dialogs.Json() + "}");
+                MessagesJson(messages) + "}");
 }
 
 // The length rule: {"text", "beep", "warnings"}; text is the field's text to keep.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_limit_length(const char* text) {
-    PageDialogs dialogs;
-    const std::string kept = LimitInputLength(text, dialogs);
-    return Give("{\"text\":" + JsonString(kept) + "," + dialogs.Json() + "}");
+    MessageRecorder messages;
+    const std::string kept = LimitInputLength(text, messages);
+    return Give("{\"text\":" + JsonString(kept) + "," + MessagesJson(messages) + "}");
 }
 
 // A text pasted, dropped or composed into a field (UTF-8): {"accepted", "text": what the
 // field takes, "beep", "warnings"}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_filter_paste(const char* text) {
-    PageDialogs dialogs;
-    const std::optional<std::string> kept = FilterPastedText(text, dialogs);
+    MessageRecorder messages;
+    const std::optional<std::string> kept = FilterPastedText(text, messages);
     return Give("{\"accepted\":" + std::string(kept ? "true" : "false") + ",\"text\":" +
-                JsonString(kept.value_or(std::string())) + "," + dialogs.Json() + "}");
+                JsonString(kept.value_or(std::string())) + "," + MessagesJson(messages) + "}");
 }
 
 // Compute's field checks: {"field": index of the first refused field or -1, "warnings"}.
 EMSCRIPTEN_KEEPALIVE const char* gapscore_check_fields(const char* packedFields) {
     EnsureTexts();
-    PageDialogs dialogs;
-    const FieldCheckOutcome outcome = ReadAndCheckFields(FieldsOf(packedFields), dialogs);
-    return Give("{\"field\":" + std::to_string(outcome.firstBadField) + "," + dialogs.Json() + "}");
+    MessageRecorder messages;
+    const FieldCheckOutcome outcome =
+        ReadAndCheckFields(WorksheetFieldsOf(TextsOf(packedFields)), messages);
+    return Give("{\"field\":" + std::to_string(outcome.firstBadField) + "," +
+                MessagesJson(messages) + "}");
 }
 
 // One Compute: checks, analysis and the report's lines. notes: the notes' lines separated by
@@ -218,26 +164,14 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_check_fields(const char* packedFields)
 EMSCRIPTEN_KEEPALIVE const char* gapscore_compute(const char* packedFields, const char* notes,
                                                   int memoHasLines) {
     EnsureTexts();
-    PageDialogs dialogs;
-    const WorksheetFields fields = FieldsOf(packedFields);
-    const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-    std::vector<std::string> lines;
-    if (outcome.inputs) {
-        try {
-            const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs);
-            std::vector<std::string> notesLines;
-            if (*notes != '\0')
-                notesLines = Split(notes, '\n');
-            lines = BuildReportLines(memoHasLines != 0, NotesCaption, notesLines, fields, results);
-        } catch (const AnalysisError& error) {
-            dialogs.Error(error.what());
-        } catch (const std::exception& error) {
-            dialogs.Error(ComputeFailed + error.what());
-        }
-    }
-    return Give("{\"field\":" + std::to_string(outcome.firstBadField) +
-                ",\"lines\":" + JsonArray(lines) + ",\"caption\":" + JsonString(ResultsCaption()) +
-                "," + dialogs.Json() + "}");
+    MessageRecorder messages;
+    ReportPlace place{memoHasLines != 0, {}};
+    if (*notes != '\0')
+        place.notesLines = Split(notes, '\n');
+    const ReportOutcome report = ComputeReport(TextsOf(packedFields), messages, place);
+    return Give("{\"field\":" + std::to_string(report.refusedField) + ",\"lines\":" +
+                JsonArray(report.lines) + ",\"caption\":" + JsonString(ResultsCaption()) + "," +
+                MessagesJson(messages) + "}");
 }
 
 // What the desktop program's "--report T1 ... T8" writes, in the C locale:
@@ -251,24 +185,9 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_command_line_report(const char* packed
     std::string out;
     {
         ConsoleDialogs dialogs(err);
-        const WorksheetFields fields = FieldsOf(packedFields);
-        const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-        if (!outcome.inputs) {
-            status = 2;
-        } else {
-            try {
-                const AnalysisResults results = ComputeAnalysis(*outcome.inputs, dialogs);
-                for (const std::string& line :
-                     BuildReportLines(false, NotesCaption, {}, fields, results))
-                    out += line + '\n';
-            } catch (const AnalysisError& error) {
-                dialogs.Error(error.what());
-                status = 1;
-            } catch (const std::exception& error) {
-                dialogs.Error(ComputeFailed + error.what());
-                status = 1;
-            }
-        }
+        const ReportOutcome report = ComputeReport(TextsOf(packedFields), dialogs);
+        status = ExitStatusOf(report.end);
+        out = ReportText(report);
     }
     std::fclose(err);
     const std::string errString(errText, errSize);

@@ -20,6 +20,7 @@
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/FieldValidation.h"
+#include "Metrics_Papers/MessageRecorder.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/ReportInputLine.h"
 #include "distrib/Distribution.h"
@@ -27,22 +28,15 @@
 
 namespace {
 
-// The probabilities of the two limit searches, as 80-bit values: the lower limit comes from
-// the 0.975 quantile, the upper limit from the 0.025 quantile.
-constexpr Extended LowerLimitProbability = 0.975L;
-constexpr Extended UpperLimitProbability = 0.025L;
-
 // The largest sample size whose n - 1 degrees of freedom the analysis can carry (32 bits).
 constexpr std::int64_t LargestSampleSize = std::numeric_limits<std::int32_t>::max();
-
-constexpr const char* CannotCompute = "The confidence limits cannot be computed for these values";
 
 [[noreturn]] void Refuse(const std::string& detail) {
     RefuseAnalysis(detail);
 }
 
 [[noreturn]] void RefuseTestStatistics() {
-    Refuse("a number grew beyond the floating-point range while computing the test statistics");
+    Refuse(TestStatisticsOverflow);
 }
 
 // The analysis's own arithmetic does not trap: it runs under a tFloatingPointFaultWatch, and a
@@ -70,7 +64,7 @@ std::string ArgumentErrorDetail(const std::string& bound) {
 
 std::string FloatingPointErrorDetail(const std::string& text) {
     // Overflow, an invalid operation, or a series that did not settle (EConvergenceError).
-    std::string detail = "the non-central t distribution could not be evaluated";
+    std::string detail = NonCentralTUnevaluable;
     // Keep the error's own words, but not a text that is a bare number or punctuation.
     bool hasWords = false;
     for (const char ch : text)
@@ -93,24 +87,11 @@ double LimitPercentageByIntegral(double delta, Extended rootN, Dialogs& dialogs)
         100 * static_cast<Extended>(StdNormalCdf(static_cast<double>(delta / rootN), dialogs)));
 }
 
-// Keeps the warnings that a percentage's integral gives ("Too many steps").
-class WarningRecorder : public Dialogs {
-public:
-    std::string warnings;
-    void Beep() override {}
-    void Warning(const std::string& text) override { warnings += text + '\n'; }
-    bool Confirm(const std::string&) override { return false; }
-    void Error(const std::string&) override {}
-    std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
 } // namespace
 
 std::string PrintedLimit(Extended delta, Extended rootN) {
     bool faulted = false;
-    WarningRecorder recorder;
+    MessageRecorder recorder; // the warnings of the percentage's integral ("Too many steps")
     const double stored = static_cast<double>(delta);
     double percentage = 0;
     {
@@ -120,7 +101,10 @@ std::string PrintedLimit(Extended delta, Extended rootN) {
     }
     if (faulted || !std::isfinite(stored) || !std::isfinite(percentage))
         return "refused";
-    return FormatFixed(percentage, 3) + "%\n" + recorder.warnings;
+    std::string printed = FormatFixed(percentage, 3) + "%\n";
+    for (const std::string& warning : recorder.warnings)
+        printed += warning + '\n';
+    return printed;
 }
 
 namespace {
@@ -194,7 +178,7 @@ FieldCheckOutcome ReadAndCheckFields(const WorksheetFields& fields, Dialogs& dia
 }
 
 void RefuseAnalysis(const std::string& detail) {
-    throw AnalysisError(std::string(CannotCompute) + ": " + detail + ".");
+    throw AnalysisError(std::string(CannotComputeLimits) + ": " + detail + ".");
 }
 
 void RefuseUnusableInputs(const AnalysisInputs& inputs) {

@@ -22,6 +22,9 @@ class Dialogs;
 inline constexpr int AnalysisFieldCount = 8;
 enum FieldIndex : int { MeanX, SdX, MeanY, SdY, Correlation, SampleSize, ScoreX, ScoreY };
 
+// The eight field texts in worksheet order (FieldIndex), as a user types them.
+using FieldTexts = std::array<std::string, AnalysisFieldCount>;
+
 // One worksheet row: the caption label's current text and the edit field's text.
 struct FieldText {
     std::string caption;
@@ -71,7 +74,21 @@ public:
 // these values". Safe to run on several threads at once (each with its own dialogs).
 AnalysisResults ComputeAnalysis(const AnalysisInputs& inputs, Dialogs& dialogs);
 
-// Throws the AnalysisError "The confidence limits cannot be computed for these values: <detail>."
+// The probabilities of the two limit searches, as 80-bit values: the lower 95% limit comes from
+// the 0.975 quantile of the non-central t, the upper limit from the 0.025 quantile.
+inline constexpr Extended LowerLimitProbability = 0.975L;
+inline constexpr Extended UpperLimitProbability = 0.025L;
+
+// The sentence of every analysis that cannot be computed; RefuseAnalysis adds the detail.
+inline constexpr const char* CannotComputeLimits =
+    "The confidence limits cannot be computed for these values";
+// Details of it that the report and the batch's columns share.
+inline constexpr const char* TestStatisticsOverflow =
+    "a number grew beyond the floating-point range while computing the test statistics";
+inline constexpr const char* NonCentralTUnevaluable =
+    "the non-central t distribution could not be evaluated";
+
+// Throws the AnalysisError "<CannotComputeLimits>: <detail>."
 [[noreturn]] void RefuseAnalysis(const std::string& detail);
 
 // Refuses what no analysis can carry: a sample size below 3 or beyond 32 bits, or a value

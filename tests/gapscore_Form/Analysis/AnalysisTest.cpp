@@ -12,29 +12,22 @@
 #include "RecordingDialogs.h"
 #include "WorkedExample.h"
 #include "gapscore_Form/Analysis/Analysis.h"
+#include "gapscore_Form/Analysis/Computation.h"
 
 namespace {
-
-WorksheetFields Fields(const std::array<std::string, 8>& texts) {
-    WorksheetFields fields;
-    for (std::size_t i = 0; i < 8; ++i)
-        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
-    return fields;
-}
 
 class Analysis : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitialiseApplicationTexts(); }
 
-    // Fields to lines as Compute runs them, or the failed field's index.
+    // Fields to lines through the compute entry, as Compute runs them.
     std::vector<std::string> Report(const WorksheetFields& fields, bool memoHasLines = false,
                                     const std::vector<std::string>& notes = {}) {
-        const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs);
-        EXPECT_TRUE(outcome.inputs.has_value());
-        if (!outcome.inputs)
-            return {};
-        results = ComputeAnalysis(*outcome.inputs, dialogs);
-        return BuildReportLines(memoHasLines, "User's Notes:", notes, fields, results);
+        const ReportOutcome report = ComputeReport(fields, dialogs, {memoHasLines, notes});
+        EXPECT_EQ(report.end, AnalysisEnd::Computed) << report.message;
+        if (report.results)
+            results = *report.results;
+        return report.lines;
     }
 
     RecordingDialogs dialogs;
@@ -44,7 +37,7 @@ protected:
 } // namespace
 
 TEST_F(Analysis, WorkedExampleGivesItsThirtyLines) {
-    const auto lines = Report(Fields(WorkedExampleFields), false, WorkedExampleNotes);
+    const auto lines = Report(WorksheetFieldsOf(WorkedExampleFields), false, WorkedExampleNotes);
     ASSERT_EQ(lines.size(), WorkedExampleReportLines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], WorkedExampleReportLines[i]) << "line " << i + 1;
@@ -64,7 +57,7 @@ TEST_F(Analysis, WorkedExampleGivesItsThirtyLines) {
 }
 
 TEST_F(Analysis, ASecondReportIntoTheSameBoxStartsWithTheSeparator) {
-    const auto lines = Report(Fields(WorkedExampleFields), true, WorkedExampleNotes);
+    const auto lines = Report(WorksheetFieldsOf(WorkedExampleFields), true, WorkedExampleNotes);
     ASSERT_EQ(lines.size(), WorkedExampleReportLines.size() + 1);
     EXPECT_EQ(lines[0], std::string(36, '-'));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), WorkedExampleReportLines);
@@ -72,11 +65,11 @@ TEST_F(Analysis, ASecondReportIntoTheSameBoxStartsWithTheSeparator) {
 
 TEST_F(Analysis, NotesBlockFollowsTheNotesBox) {
     // No notes: the empty line after the title runs straight into " INPUTS:".
-    auto lines = Report(Fields(WorkedExampleFields));
+    auto lines = Report(WorksheetFieldsOf(WorkedExampleFields));
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[3], " INPUTS:");
     // A first line that is empty still gives the caption line, ending in a blank.
-    lines = Report(Fields(WorkedExampleFields), false, {"", "second"});
+    lines = Report(WorksheetFieldsOf(WorkedExampleFields), false, {"", "second"});
     EXPECT_EQ(lines[3], " User's Notes: ");
     EXPECT_EQ(lines[4], "               second");
     EXPECT_EQ(lines[5], " ");
@@ -84,7 +77,8 @@ TEST_F(Analysis, NotesBlockFollowsTheNotesBox) {
 }
 
 TEST_F(Analysis, EqualZScoresGiveTheMiddleOfTheDistribution) {
-    const auto lines = Report(Fields({"100", "15", "50", "10", "0.6", "30", "115", "60"}));
+    const auto lines =
+        Report(WorksheetFieldsOf({"100", "15", "50", "10", "0.6", "30", "115", "60"}));
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[15], " Individual's score on Test X expressed as z score = 1.000");
     EXPECT_EQ(lines[16], " Individual's score on Test Y expressed as z score = 1.000");
@@ -105,8 +99,9 @@ TEST_F(Analysis, EqualZScoresGiveTheMiddleOfTheDistribution) {
 }
 
 TEST_F(Analysis, SwappingTheHigherTestChangesOnlyInputsAndZScores) {
-    const auto above = Report(Fields({"100", "15", "100", "15", "0.6", "30", "104", "80"}));
-    const auto below = Report(Fields(WorkedExampleFields));
+    const auto above =
+        Report(WorksheetFieldsOf({"100", "15", "100", "15", "0.6", "30", "104", "80"}));
+    const auto below = Report(WorksheetFieldsOf(WorkedExampleFields));
     ASSERT_EQ(above.size(), below.size());
     for (std::size_t i = 0; i < above.size(); ++i) {
         const bool mayDiffer = (i >= 10 && i <= 11) || (i >= 15 && i <= 16);
@@ -118,7 +113,8 @@ TEST_F(Analysis, SwappingTheHigherTestChangesOnlyInputsAndZScores) {
 }
 
 TEST_F(Analysis, ReportsTheFieldTextsAsTypedAndANegativeCorrelation) {
-    const auto lines = Report(Fields({" 100", "15", "1 00", "15.", "-.5", "3", "-80", "-.104"}));
+    const auto lines =
+        Report(WorksheetFieldsOf({" 100", "15", "1 00", "15.", "-.5", "3", "-80", "-.104"}));
     EXPECT_EQ(lines[4], " Mean of the control or normative sample on Test X=  100");
     EXPECT_EQ(lines[6], " Mean of the control or normative sample on Test Y= 1 00");
     EXPECT_EQ(lines[8], " Correlation between Tests X and Y in normative sample= -.5");
@@ -128,7 +124,7 @@ TEST_F(Analysis, ReportsTheFieldTextsAsTypedAndANegativeCorrelation) {
 
 TEST_F(Analysis, ChecksRunInFieldOrderAndStopAtTheFirstFailure) {
     struct Case {
-        std::array<std::string, 8> texts;
+        FieldTexts texts;
         int firstBadField;
         std::string messageStart;
     };
@@ -144,13 +140,14 @@ TEST_F(Analysis, ChecksRunInFieldOrderAndStopAtTheFirstFailure) {
     };
     for (const auto& c : cases) {
         RecordingDialogs local;
-        const FieldCheckOutcome outcome = ReadAndCheckFields(Fields(c.texts), local);
+        const FieldCheckOutcome outcome = ReadAndCheckFields(WorksheetFieldsOf(c.texts), local);
         EXPECT_FALSE(outcome.inputs.has_value());
         EXPECT_EQ(outcome.firstBadField, c.firstBadField);
         ASSERT_EQ(local.warnings.size(), 1u) << "field " << c.firstBadField;
         EXPECT_EQ(local.warnings[0].rfind(c.messageStart, 0), 0u) << local.warnings[0];
     }
-    const FieldCheckOutcome good = ReadAndCheckFields(Fields(WorkedExampleFields), dialogs);
+    const FieldCheckOutcome good =
+        ReadAndCheckFields(WorksheetFieldsOf(WorkedExampleFields), dialogs);
     ASSERT_TRUE(good.inputs.has_value());
     EXPECT_EQ(good.firstBadField, -1);
     EXPECT_EQ(good.inputs->sampleSize, 30);
@@ -160,7 +157,7 @@ TEST_F(Analysis, ChecksRunInFieldOrderAndStopAtTheFirstFailure) {
 TEST_F(Analysis, ErrorsOfTheAnalysisAreSentencesInWords) {
     const std::string sentence = "The confidence limits cannot be computed for these values: ";
     struct Case {
-        std::array<std::string, 8> texts;
+        FieldTexts texts;
         std::string detail; // a piece of the explanation that must be there
     };
     const Case cases[] = {
@@ -186,7 +183,7 @@ TEST_F(Analysis, ErrorsOfTheAnalysisAreSentencesInWords) {
     };
     for (const auto& c : cases) {
         RecordingDialogs local;
-        const FieldCheckOutcome outcome = ReadAndCheckFields(Fields(c.texts), local);
+        const FieldCheckOutcome outcome = ReadAndCheckFields(WorksheetFieldsOf(c.texts), local);
         ASSERT_TRUE(outcome.inputs.has_value());
         try {
             ComputeAnalysis(*outcome.inputs, local);

@@ -5,7 +5,7 @@
 // extended precision), and the discrepancy zX - zY as (aX sdY - aY sdX)/(sdX sdY) with its
 // products kept exact (fma), so that nearly equal z scores lose nothing to cancellation and equal
 // ones give exactly 0. Then t = -|D|/sqrt(2 (1 - r)(n + 1)/n) and c = -sqrt(n)|D|/sqrt(2 - 2r).
-#include "Batch/BatchColumns.h"
+#include "gapscore_Form/Analysis/BatchColumns.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,13 +18,6 @@
 #include "distrib/StandardNormal.h"
 
 namespace {
-
-constexpr Extended LowerLimitProbability = 0.975L;
-constexpr Extended UpperLimitProbability = 0.025L;
-
-[[noreturn]] void Refuse(const std::string& detail) {
-    RefuseAnalysis(detail);
-}
 
 // The field's text read correctly rounded: blanks are skipped as the worksheet skips them.
 std::optional<double> ReadCorrectlyRounded(const std::string& text) {
@@ -101,26 +94,26 @@ Extended LimitColumn(Extended c, Extended df, Extended rootN, Extended p) {
 
 } // namespace
 
-AnalysisInputs CorrectlyRoundedInputs(const std::array<std::string, 8>& texts,
-                                      const AnalysisInputs& checked) {
+AnalysisInputs CorrectlyRoundedInputs(const FieldTexts& texts, const AnalysisInputs& checked) {
     AnalysisInputs inputs = checked;
-    const auto reread = [&](std::size_t index, double& value, auto passes) {
-        if (const auto read = ReadCorrectlyRounded(texts[index]); read && passes(*read))
+    const auto reread = [&](FieldIndex index, double& value, auto passes) {
+        if (const auto read = ReadCorrectlyRounded(texts[static_cast<std::size_t>(index)]);
+            read && passes(*read))
             value = *read;
     };
     const auto any = [](double) { return true; };
     const auto positive = [](double v) { return v > 0; };
-    reread(0, inputs.meanX, any);
-    reread(1, inputs.sdX, positive);
-    reread(2, inputs.meanY, any);
-    reread(3, inputs.sdY, positive);
-    reread(4, inputs.correlation, [](double v) { return v > -1 && v < 1; });
-    reread(6, inputs.scoreX, any);
-    reread(7, inputs.scoreY, any);
+    reread(MeanX, inputs.meanX, any);
+    reread(SdX, inputs.sdX, positive);
+    reread(MeanY, inputs.meanY, any);
+    reread(SdY, inputs.sdY, positive);
+    reread(Correlation, inputs.correlation, [](double v) { return v > -1 && v < 1; });
+    reread(ScoreX, inputs.scoreX, any);
+    reread(ScoreY, inputs.scoreY, any);
     return inputs;
 }
 
-std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
+ResultColumns ComputeBatchColumns(const AnalysisInputs& inputs) {
     RefuseUnusableInputs(inputs);
 
     const Extended n = static_cast<Extended>(inputs.sampleSize);
@@ -138,8 +131,7 @@ std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
     const Extended c = -std::sqrt(n) * (discrepancy / std::sqrt(twoMinusTwoR));
     for (const Extended value : {zX, zY, t, c})
         if (!std::isfinite(static_cast<double>(value)))
-            Refuse("a number grew beyond the floating-point range while computing the test "
-                   "statistics");
+            RefuseAnalysis(TestStatisticsOverflow);
 
     const Extended df = n - 1;
     const Extended rootN = std::sqrt(n);
@@ -149,16 +141,16 @@ std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs) {
         lower = LimitColumn(c, df, rootN, LowerLimitProbability);
         upper = LimitColumn(c, df, rootN, UpperLimitProbability);
     } catch (const std::exception&) {
-        Refuse("the non-central t distribution could not be evaluated");
+        RefuseAnalysis(NonCentralTUnevaluable);
     }
-    std::array<double, 8> values = {static_cast<double>(zX),
-                                    static_cast<double>(zY),
-                                    static_cast<double>(t),
-                                    static_cast<double>(oneTailed),
-                                    static_cast<double>(2 * oneTailed),
-                                    static_cast<double>(100 * oneTailed),
-                                    static_cast<double>(lower),
-                                    static_cast<double>(upper)};
+    ResultColumns values = {static_cast<double>(zX),
+                            static_cast<double>(zY),
+                            static_cast<double>(t),
+                            static_cast<double>(oneTailed),
+                            static_cast<double>(2 * oneTailed),
+                            static_cast<double>(100 * oneTailed),
+                            static_cast<double>(lower),
+                            static_cast<double>(upper)};
     // A zero is written "0", never "-0".
     for (double& value : values)
         value += 0.0;

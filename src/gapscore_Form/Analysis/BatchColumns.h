@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "gapscore_Form/Analysis/Analysis.h"
@@ -16,11 +17,14 @@
 // reading adds digit by digit and can be an ulp or more off). Where the correctly rounded value
 // would not pass the worksheet's check (a correlation that rounds to 1, say), the checked value
 // stays. The sample size is the checked one.
-AnalysisInputs CorrectlyRoundedInputs(const std::array<std::string, 8>& texts,
-                                      const AnalysisInputs& checked);
+AnalysisInputs CorrectlyRoundedInputs(const FieldTexts& texts, const AnalysisInputs& checked);
 
-// z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme, lower_95, upper_95. Throws
+// z_x, z_y, t, p_one_tailed, p_two_tailed, percent_more_extreme, lower_95, upper_95.
+inline constexpr std::size_t ResultColumnCount = 8;
+using ResultColumns = std::array<double, ResultColumnCount>;
+
+// The columns of the checked inputs (CorrectlyRoundedInputs). Throws
 // AnalysisError with the analysis's own sentences where it cannot compute (a sample size outside
 // 3 to 2147483647, a value beyond the floating-point range, test statistics that overflow); a
 // discrepancy beyond the report's bound still gets its limits. Safe on several threads.
-std::array<double, 8> ComputeBatchColumns(const AnalysisInputs& inputs);
+ResultColumns ComputeBatchColumns(const AnalysisInputs& inputs);

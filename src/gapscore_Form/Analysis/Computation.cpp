@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The entry's report and exit statuses; the batch's columns are in ColumnsComputation.cpp.
+#include "gapscore_Form/Analysis/Computation.h"
+
+#include <exception>
+
+#include "Metrics_Papers/ApplicationTexts.h"
+#include "Metrics_Papers/ExitStatus.h"
+
+WorksheetFields WorksheetFieldsOf(const FieldTexts& texts) {
+    WorksheetFields fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = FieldText{FieldCaptions()[i], texts[i]};
+    return fields;
+}
+
+int ExitStatusOf(AnalysisEnd end) {
+    switch (end) {
+    case AnalysisEnd::Computed:
+        return ExitSuccess;
+    case AnalysisEnd::FieldRefused:
+        return ExitRefused;
+    case AnalysisEnd::AnalysisFailed:
+        break;
+    }
+    return ExitAnalysisError;
+}
+
+ReportOutcome ComputeReport(const WorksheetFields& fields, Dialogs& dialogs,
+                            const ReportPlace& place) {
+    MessageRecorder recorder(&dialogs);
+    ReportOutcome outcome;
+    const FieldCheckOutcome checked = ReadAndCheckFields(fields, recorder);
+    if (checked.inputs) {
+        try {
+            outcome.results = ComputeAnalysis(*checked.inputs, recorder);
+            outcome.lines = BuildReportLines(place.resultsHaveLines, NotesCaption, place.notesLines,
+                                             fields, *outcome.results);
+            outcome.end = AnalysisEnd::Computed;
+        } catch (const AnalysisError& error) {
+            outcome.results.reset();
+            recorder.Error(error.what());
+        } catch (const std::exception& error) {
+            outcome.results.reset();
+            recorder.Error(ReportFailedPrefix + std::string(error.what()));
+        }
+    } else {
+        outcome.end = AnalysisEnd::FieldRefused; // the check has shown its message
+        outcome.refusedField = checked.firstBadField;
+    }
+    for (const std::string& warning : recorder.warnings)
+        outcome.warnings.push_back(OneLineMessage(warning));
+    if (outcome.end == AnalysisEnd::FieldRefused)
+        outcome.message = outcome.warnings.empty() ? "INPUT ERROR" : outcome.warnings.back();
+    else if (outcome.end == AnalysisEnd::AnalysisFailed)
+        outcome.message = recorder.errors.empty()
+                              ? "the analysis failed"
+                              : OneLineMessage(WithFullStop(recorder.errors.back()));
+    return outcome;
+}
+
+ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs, const ReportPlace& place) {
+    return ComputeReport(WorksheetFieldsOf(texts), dialogs, place);
+}
+
+ReportOutcome ComputeReport(const FieldTexts& texts) {
+    MessageRecorder recorder;
+    return ComputeReport(WorksheetFieldsOf(texts), recorder);
+}
+
+std::string ReportText(const ReportOutcome& report) {
+    std::string text;
+    for (const std::string& line : report.lines)
+        text += line + '\n';
+    return text;
+}
