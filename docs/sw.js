@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2499b37bd6f6311cb2693b1a20eeb7321301bd138f9d2a23c2ca287fe903a738';
+const SourceStamp = '396a49172642465c069e05c52096368ec1b5490b5bc49671a2d8f01e0a569c74';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
