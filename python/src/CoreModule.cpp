@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// gapscore._core: the one compute entry (Batch/Computation.h) for Python. Numbers become field
-// texts as FieldTextOf writes them, texts pass as typed; the package (gapscore/__init__.py) adds
-// the frame and array calls on top of analyse_columns.
+// gapscore._core: the one compute entry (gapscore_Form/Analysis/Computation.h) for Python. Numbers
+// become field texts as FieldTextOf writes them, texts pass as typed; the package
+// (gapscore/__init__.py) adds the frame and array calls on top of analyse_columns.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one compute entry (Batch/Computation.h) for R: the columns of many analyses and the report
-// of one. Numbers become field texts as FieldTextOf writes them; NA of any type is an empty field.
+// The one compute entry (gapscore_Form/Analysis/Computation.h) for R: the columns of many analyses
+// and the report of one. Numbers become field texts as FieldTextOf writes them; NA of any type is
+// an empty field.
 #include <R_ext/Rdynload.h>
 #include <Rcpp.h>
 

@@ -12,7 +12,7 @@
 // A row's outcome as the batch keeps it.
 RowOutcome RowOutcomeOf(ColumnsOutcome computed);
 
-// The row's outcome from ComputeColumns (Batch/Computation.h): a refused field gives no values,
-// the refusal in words and refusedField; an AnalysisError no values and its words. A zero is
-// +0. Safe to call from several threads.
+// The row's outcome from ComputeColumns (gapscore_Form/Analysis/Computation.h): a refused field
+// gives no values, the refusal in words and refusedField; an AnalysisError no values and its words.
+// A zero is +0. Safe to call from several threads.
 RowOutcome AnalyseRow(const BatchInputTexts& inputs);
