@@ -132,7 +132,10 @@ async function checkAccessKeys(session, pageUrl) {
         assert.equal(was.view, view, `${row}: the view before the key`);
         assert.equal(was.memo, WorkedReport, `${row}: the report before the key`);
         await session.pressAccessKey(key);
-        if (outcome === 'computed') {
+        // A report is awaited only when Compute was pressed: a key that pressed nothing shows
+        // at once.
+        const computing = (await session.evaluate(pressesRecorded)).buttons.includes('cmdCompute');
+        if (outcome === 'computed' && computing) {
             await waitUntil(session, 'the new report',
                             (before) => document.getElementById('memoResults').value !== before, was.memo);
         }
