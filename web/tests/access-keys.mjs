@@ -13,7 +13,7 @@
 //   results cleared        the results area is empty, the results still shown
 //   returned               the worksheet is shown, the report kept
 //   printed                the page asked to print once
-//   nothing                nothing at all changes, no button is pressed, nothing opens or downloads
+//   nothing                nothing at all changes: no button pressed, nothing opened or saved
 export const AccessKeyTable = [
     ['worksheet', 'c', 'computed'],
     ['worksheet', 'l', 'data cleared'],

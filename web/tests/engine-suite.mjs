@@ -15,8 +15,8 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { after, before, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState, pressesRecorded,
-         recordPresses } from './access-keys.mjs';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState,
+         pressesRecorded, recordPresses } from './access-keys.mjs';
 import { WorkedExample, randomCorpus } from './corpus.mjs';
 import { runNativeReports } from './native-report.mjs';
 
@@ -126,7 +126,7 @@ async function checkAccessKeys(session, pageUrl) {
             await session.press('Tab');
             await session.type(WorkedExample[7]);
         }
-        // The driver sees no file chooser: the page records the request to open one.
+        // These drivers see no file chooser: the page records the request to open one.
         await session.evaluate(recordPresses, true);
         const was = await session.evaluate(accessKeyState);
         assert.equal(was.view, view, `${row}: the view before the key`);
@@ -137,13 +137,14 @@ async function checkAccessKeys(session, pageUrl) {
         const computing = (await session.evaluate(pressesRecorded)).buttons.includes('cmdCompute');
         if (outcome === 'computed' && computing) {
             await waitUntil(session, 'the new report',
-                            (before) => document.getElementById('memoResults').value !== before, was.memo);
+                            (before) => document.getElementById('memoResults').value !== before,
+                            was.memo);
         }
         const download = /^download (.*)$/.exec(outcome);
         if (download) await waitForFile(session.downloadDir, download[1]);
         await new Promise((resolve) => setTimeout(resolve, SettleMs));
-        assert.deepEqual(await session.evaluate(accessKeyState), expectedState(outcome, was, WorkedReport),
-                         row);
+        assert.deepEqual(await session.evaluate(accessKeyState),
+                         expectedState(outcome, was, WorkedReport), row);
         const presses = await session.evaluate(pressesRecorded);
         const events = [...downloadsIn(session.downloadDir).map((name) => `download ${name}`),
                         ...Array(presses.fileChoosers).fill('file chooser')];
@@ -208,8 +209,8 @@ export function engineSuite({ engine, start, identitySeed }) {
         assert.equal(await session.evaluate(() => document.activeElement.id), 'txtInput7');
     });
 
-    test(`${engine}: each access key presses the button on screen that carries it, never a hidden one`,
-         { timeout: TestTimeoutMs }, async () => {
+    test(`${engine}: each access key presses the button on screen that carries it, never a ` +
+         'hidden one', { timeout: TestTimeoutMs }, async () => {
         await checkAccessKeys(session, pageUrl);
     });
 

@@ -42,8 +42,8 @@ async function start() {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         type: (text) => page.keyboard.type(text),
         press: (key) => page.keyboard.press(key),
-        // Firefox on Linux and Windows takes Alt+Shift with the letter (Alt alone opens its menus);
-        // with Shift held the key gives the capital letter, as a keyboard's does.
+        // Firefox on Linux and Windows takes Alt+Shift with the letter (Alt alone presses no
+        // button); with Shift held the key gives the capital letter, as a keyboard's does.
         accessKeyChord: 'Alt+Shift',
         pressAccessKey: async (letter) => {
             await page.keyboard.down('Alt');

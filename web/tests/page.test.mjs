@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState, pressesRecorded,
-         recordPresses } from './access-keys.mjs';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState,
+         pressesRecorded, recordPresses } from './access-keys.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -448,13 +448,17 @@ async function checkAccessKeys(browserToUse, press) {
         page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
         page.on('filechooser', () => events.push('file chooser'));
         await press(page, key);
-        if (outcome === 'computed')
-            await page.waitForFunction((before) => document.getElementById('memoResults').value !== before,
-                                       was.memo);
+        // A report is awaited only when Compute was pressed: a key that pressed nothing shows
+        // at once.
+        const computing = (await page.evaluate(pressesRecorded)).buttons.includes('cmdCompute');
+        if (outcome === 'computed' && computing)
+            await page.waitForFunction(
+                (before) => document.getElementById('memoResults').value !== before, was.memo);
         await page.waitForTimeout(400); // time for a wrongly pressed button to show
         assert.deepEqual(await state(), expectedState(outcome, was, report), row);
         assert.deepEqual(events, expectedEvents(outcome), row);
-        assert.deepEqual((await page.evaluate(pressesRecorded)).buttons, expectedPresses(outcome), row);
+        assert.deepEqual((await page.evaluate(pressesRecorded)).buttons, expectedPresses(outcome),
+                         row);
         await context.close();
     }
 }
