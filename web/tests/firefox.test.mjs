@@ -42,7 +42,7 @@ async function start() {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         type: (text) => page.keyboard.type(text),
         press: (key) => page.keyboard.press(key),
-        // Firefox on Linux and Windows takes Alt+Shift with the letter (Alt alone presses no
+        // Firefox on Linux takes Alt+Shift with the letter (Alt alone, or Ctrl+Alt, presses no
         // button); with Shift held the key gives the capital letter, as a keyboard's does.
         accessKeyChord: 'Alt+Shift',
         pressAccessKey: async (letter) => {
