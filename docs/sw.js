@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2499b37bd6f6311cb2693b1a20eeb7321301bd138f9d2a23c2ca287fe903a738';
+const SourceStamp = '2940eaf37c41574fd2ef04d89933a340a7faa5101ecbf71dc59fb24a3f8ed65f';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Batch/BatchColumns.h"
+#include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/ExitStatus.h"
 
@@ -130,7 +131,9 @@ std::vector<ColumnsOutcome> ComputeColumnsOfAll(const std::vector<FieldTexts>& r
     return outcomes;
 }
 
-ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs) {
+ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs,
+                            const std::vector<std::string>& notesLines,
+                            const std::function<void()>& fieldsAccepted) {
     ReportOutcome outcome;
     const WorksheetFields fields = FieldsOf(texts);
     const FieldCheckOutcome checked = ReadAndCheckFields(fields, dialogs);
@@ -139,9 +142,11 @@ ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs) {
         outcome.refusedField = checked.firstBadField;
         return outcome;
     }
+    if (fieldsAccepted)
+        fieldsAccepted();
     try {
         const AnalysisResults results = ComputeAnalysis(*checked.inputs, dialogs);
-        outcome.lines = BuildReportLines(false, "User's Notes:", {}, fields, results);
+        outcome.lines = BuildReportLines(false, NotesCaption, notesLines, fields, results);
         outcome.end = AnalysisEnd::Computed;
     } catch (const AnalysisError& error) {
         dialogs.Error(error.what());

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one way from eight field texts to what a front end shows: the fields read and checked as
 // the worksheet reads them, then either the batch's eight columns (--batch, --report --format
-// csv|json, the Python and R packages) or the report's lines (--report, the packages' report),
+// csv|json, the Python and R packages) or the report's lines (the worksheet's Compute, --report,
+// the packages' report),
 // with the two kinds of failure (a field refused by its check, an analysis that cannot be
 // computed) and the program's exit status for each. Plain C++; safe on several threads.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,11 +63,17 @@ struct ReportOutcome {
     int refusedField = -1;          // the FieldIndex of the refused text, else -1
 };
 
-// The lines that Compute appends to an empty results window with empty notes, from the
-// worksheet's own procedure (ComputeAnalysis, BuildReportLines). Every message goes through
-// `dialogs` as it comes: the refusing check's warning, "Too many steps", and for a failed
-// analysis one error, the analysis's sentence.
-ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs);
+// The lines of one report as Compute appends them to an empty results window (the window puts
+// the line between reports itself), from the worksheet's own procedure (ComputeAnalysis,
+// BuildReportLines). notesLines: the notes box's lines as it shows them, which the report gives
+// under the notes' caption (none: the report has no notes). Every message goes through `dialogs`
+// as it comes: the refusing check's warning, "Too many steps", and for a failed analysis one
+// error, the analysis's sentence. fieldsAccepted, where given, runs once every field has passed
+// its check and before the arithmetic (the worksheet saves the control sample there); what it
+// throws ends the report and leaves this call.
+ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs,
+                            const std::vector<std::string>& notesLines = {},
+                            const std::function<void()>& fieldsAccepted = {});
 
 // A number as a field text: the shortest digits that read back as the same double, in fixed
 // notation ("100", "0.6", "0.00001"), since the fields take no exponent. Empty for a value that is
