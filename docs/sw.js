@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '396a49172642465c069e05c52096368ec1b5490b5bc49671a2d8f01e0a569c74';
+const SourceStamp = '2940eaf37c41574fd2ef04d89933a340a7faa5101ecbf71dc59fb24a3f8ed65f';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

@@ -17,5 +17,8 @@ std::string WorksheetDescription();
 // The caption of the notes box, which the report repeats before the notes.
 inline constexpr const char* NotesCaption = "User's Notes:";
 
+// The line that the results window puts between two reports: 36 hyphens.
+inline constexpr const char* ReportSeparator = "------------------------------------";
+
 // The most characters the notes box holds.
 inline constexpr int MaxNotesCharacters = 250;

@@ -12,7 +12,6 @@ void ConsoleDialogs::WriteLines(const std::string& text) {
 }
 
 void ConsoleDialogs::Warning(const std::string& text) {
-    ++warnings_;
     WriteLines(text);
 }
 
@@ -23,7 +22,6 @@ bool ConsoleDialogs::Confirm(const std::string& text) {
 }
 
 void ConsoleDialogs::Error(const std::string& text) {
-    ++errors_;
     WriteLines(WithFullStop(text));
 }
 

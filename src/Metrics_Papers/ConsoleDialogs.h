@@ -19,14 +19,8 @@ public:
     std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
                                               const std::string& filter) override;
 
-    // How many warnings and errors were written.
-    int Warnings() const { return warnings_; }
-    int Errors() const { return errors_; }
-
 private:
     void WriteLines(const std::string& text);
 
     std::FILE* stream_;
-    int warnings_ = 0;
-    int errors_ = 0;
 };

@@ -6,9 +6,3 @@ std::string WithFullStop(const std::string& text) {
         return text;
     return text + ".";
 }
-
-bool Dialogs::ChoosePrinter(QPrinter&) {
-    return false;
-}
-
-void Dialogs::PreviewPages(QPrinter&, const std::function<void(QPrinter&)>&) {}

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one door through which the program talks to the user in modal boxes.
 //
-// The windows use the Qt implementation (QtDialogs: QMessageBox, QApplication::beep,
-// QFileDialog); the command line writes to standard error; tests record what would have
-// been shown and answer questions in advance, so that nothing blocks on a modal box.
+// Plain C++, so that the analysis and the command line can talk through it without Qt. The
+// windows use the Qt implementation (QtDialogs: QMessageBox, QApplication::beep, QFileDialog;
+// the print dialog and preview are in Metrics_Papers/Widgets/PrintDialogs.h); the command line
+// writes to standard error; tests record what would have been shown and answer questions in
+// advance, so that nothing blocks on a modal box.
 // Texts are UTF-8 and keep their carriage returns as built; an implementation that shows
 // them turns each "\r" into a line break only at that point.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-
-class QPrinter;
 
 class Dialogs {
 public:
@@ -30,13 +29,6 @@ public:
     // asks before an existing file is replaced. Empty when the user cancels.
     virtual std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
                                                       const std::string& filter) = 0;
-    // The platform's print dialog over printer (printer, copies, pages): true when the user
-    // chose to print, the choices then set in printer. Where there is no print dialog (the
-    // command line) nothing is chosen: false.
-    virtual bool ChoosePrinter(QPrinter& printer);
-    // The platform's print preview of the pages that paint lays out on a printer; returns when
-    // the preview is closed. Where there is no preview (the command line) it does nothing.
-    virtual void PreviewPages(QPrinter& printer, const std::function<void(QPrinter&)>& paint);
 };
 
 // Appends a full stop unless the text already ends in one (how error boxes show a message).

@@ -23,12 +23,14 @@
 
 #include <algorithm>
 
+#include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/Files/WholeFileSave.h"
+#include "Metrics_Papers/Widgets/PrintDialogs.h"
+#include "Metrics_Papers/Widgets/WindowBuilder.h"
+#include "Metrics_Papers/Widgets/WindowPlacement.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/ReportText.h"
-#include "TemplateResults/WindowBuilder.h"
-#include "TemplateResults/WindowPlacement.h"
 
 namespace {
 
@@ -55,9 +57,10 @@ const char* const PrintJobTitle = "gapscore report";
 
 } // namespace
 
-TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), saveFileName_(QLatin1String(DefaultSaveName)),
-      pdfFileName_(QLatin1String(DefaultPdfName)) {
+TfrmTemplateResults::TfrmTemplateResults(Dialogs& dialogs, PrintDialogs& printDialogs,
+                                         QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), printDialogs_(printDialogs),
+      saveFileName_(QLatin1String(DefaultSaveName)), pdfFileName_(QLatin1String(DefaultPdfName)) {
     setObjectName(QStringLiteral("frmTemplateResults"));
     setWindowTitle(QStringLiteral("Output"));
     // A caption and a fixed frame, but no caption buttons and no system menu: the buttons
@@ -255,6 +258,18 @@ void TfrmTemplateResults::AppendLines(const std::vector<std::string>& lines) {
         ShowNewestReport();
 }
 
+void TfrmTemplateResults::AppendReport(const std::vector<std::string>& reportLines) {
+    if (ResultLineCount() == 0) {
+        AppendLines(reportLines);
+        return;
+    }
+    std::vector<std::string> lines;
+    lines.reserve(reportLines.size() + 1);
+    lines.emplace_back(ReportSeparator);
+    lines.insert(lines.end(), reportLines.begin(), reportLines.end());
+    AppendLines(lines);
+}
+
 QString TfrmTemplateResults::TextToPrint(bool selectionOnly) const {
     const QString text = selectionOnly ? memoResults->textCursor().selectedText()
                                        : memoResults->document()->toRawText();
@@ -341,7 +356,7 @@ void StartFromDefaultPrinter(QPrinter& printer) {
 void TfrmTemplateResults::mnuPrintDialogClick() {
     QPrinter printer(QPrinter::HighResolution);
     StartFromDefaultPrinter(printer);
-    if (!dialogs_.ChoosePrinter(printer))
+    if (!printDialogs_.ChoosePrinter(printer))
         return; // cancelled: nothing printed
     QString error;
     if (!PrintOnChosenPrinter(TextToPrint(false), QLatin1String(PrintJobTitle), printer, error))
@@ -353,7 +368,7 @@ void TfrmTemplateResults::mnuPrintPreviewClick() {
     StartFromDefaultPrinter(printer);
     const QString text = TextToPrint(false);
     // The preview's own Print button prints these same pages through Qt's printing.
-    dialogs_.PreviewPages(printer, [this, &text](QPrinter& target) {
+    printDialogs_.PreviewPages(printer, [this, &text](QPrinter& target) {
         QString error;
         if (!PrintText(target, text, error))
             dialogs_.Error(

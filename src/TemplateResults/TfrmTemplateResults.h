@@ -15,6 +15,7 @@
 #include <vector>
 
 class Dialogs;
+class PrintDialogs;
 class QAction;
 class QCloseEvent;
 class QFrame;
@@ -28,7 +29,9 @@ class TfrmTemplateResults : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TfrmTemplateResults(Dialogs& dialogs, QWidget* parent = nullptr);
+    // dialogs: the boxes and the save dialog; printDialogs: the print dialog and the preview of
+    // "Print..." and "Print Preview..." (start-up passes the same QtDialogs for both).
+    TfrmTemplateResults(Dialogs& dialogs, PrintDialogs& printDialogs, QWidget* parent = nullptr);
 
     // The window that "Return to Worksheet" shows (start-up passes the worksheet).
     void SetWorksheet(QWidget* worksheet);
@@ -38,6 +41,10 @@ public:
 
     // Appends each text as a separate line (UTF-8), after whatever the box holds.
     void AppendLines(const std::vector<std::string>& lines);
+
+    // Appends one report (its lines, UTF-8, as for an empty box) after whatever the box holds,
+    // with the line between reports (ReportSeparator) first where the box holds a line.
+    void AppendReport(const std::vector<std::string>& reportLines);
 
     // The report's lines, in order (what Save Output writes, each with CR LF).
     QStringList ResultLines() const;
@@ -112,6 +119,7 @@ private:
     void ShowNewestReport();
 
     Dialogs& dialogs_;
+    PrintDialogs& printDialogs_;
     QPointer<QWidget> worksheet_;
     QString saveFileName_;
     QString pdfFileName_;

@@ -30,10 +30,11 @@
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/Dialogs.h"
 #include "Metrics_Papers/KeystrokeFilters.h"
+#include "Metrics_Papers/Widgets/WindowAccessibility.h"
+#include "Metrics_Papers/Widgets/WindowBuilder.h"
+#include "Metrics_Papers/Widgets/WindowPlacement.h"
 #include "TemplateResults/TfrmTemplateResults.h"
-#include "TemplateResults/WindowAccessibility.h"
-#include "TemplateResults/WindowBuilder.h"
-#include "TemplateResults/WindowPlacement.h"
+#include "gapscore_Form/Analysis/Computation.h"
 #include "gapscore_Form/NormativeDataFile.h"
 #include "gapscore_Form/TemplateSettings.h"
 
@@ -129,8 +130,8 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The boxes of a piece of work done under the busy cursor ("Too many steps"): while a box
-// waits for the user, the ordinary cursor is back.
+// The boxes of a piece of work that may run under the busy cursor ("Too many steps"): while a
+// box waits for the user, the ordinary cursor is back.
 class BoxesWithOrdinaryCursor : public Dialogs {
 public:
     explicit BoxesWithOrdinaryCursor(Dialogs& inner) : inner_(inner) {}
@@ -154,12 +155,20 @@ public:
     }
 
 private:
-    // Laid over the busy cursor, and taken off again.
+    // Laid over the busy cursor while that is up, and taken off again; without the busy cursor
+    // the box has the ordinary one already.
     struct Ordinary {
-        Ordinary() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-        ~Ordinary() { QApplication::restoreOverrideCursor(); }
+        Ordinary() : laid(QApplication::overrideCursor() != nullptr) {
+            if (laid)
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+        ~Ordinary() {
+            if (laid)
+                QApplication::restoreOverrideCursor();
+        }
         Ordinary(const Ordinary&) = delete;
         Ordinary& operator=(const Ordinary&) = delete;
+        const bool laid;
     };
     Dialogs& inner_;
 };
@@ -415,15 +424,6 @@ std::vector<std::string> TfrmTemplate::NotesLines() const {
     return lines;
 }
 
-WorksheetFields TfrmTemplate::Fields() const {
-    WorksheetFields fields;
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        fields[k].caption = labels_[k]->text().toStdString();
-        fields[k].text = inputs_[k]->text().toStdString();
-    }
-    return fields;
-}
-
 void TfrmTemplate::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Shown by the program (start-up, return from the results), not restored by the desktop.
@@ -630,28 +630,28 @@ void TfrmTemplate::InputKeyUp(QLineEdit& field) {
 }
 
 void TfrmTemplate::cmdComputeClick() {
-    const WorksheetFields fields = Fields();
-    const FieldCheckOutcome outcome = ReadAndCheckFields(fields, dialogs_);
-    if (!outcome.inputs) {
-        if (outcome.firstBadField >= 0 && outcome.firstBadField < static_cast<int>(inputs_.size()))
-            FocusField(inputs_[static_cast<std::size_t>(outcome.firstBadField)]);
+    FieldTexts texts;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        texts[k] = inputs_[k]->text().toStdString();
+    std::optional<BusyCursor> busy;
+    BoxesWithOrdinaryCursor boxes(dialogs_);
+    const ReportOutcome report = ComputeReport(texts, boxes, NotesLines(), [this, &busy] {
+        // The search for the limits can take a while: the cursor shows that the program works.
+        busy.emplace();
+        SaveCurrentData();
+    });
+    busy.reset();
+    if (report.end == AnalysisEnd::FieldRefused) {
+        if (report.refusedField >= 0 && report.refusedField < static_cast<int>(inputs_.size()))
+            FocusField(inputs_[static_cast<std::size_t>(report.refusedField)]);
         return;
     }
-    // The search for the limits can take a while: the cursor shows that the program works.
-    std::optional<BusyCursor> busy(std::in_place);
-    BoxesWithOrdinaryCursor boxes(dialogs_);
-    SaveCurrentData();
-    const AnalysisResults results = ComputeAnalysis(*outcome.inputs, boxes);
-    busy.reset();
-    const std::vector<std::string> notes = NotesLines();
-    if (results_ == nullptr)
-        return;
+    if (report.end != AnalysisEnd::Computed || results_ == nullptr)
+        return; // a failed analysis has shown its error
     results_->show();
     hide();
     results_->setWindowTitle(QString::fromStdString(ResultsCaption()));
-    results_->AppendLines(BuildReportLines(results_->ResultLineCount() > 0,
-                                           lblComments->text().toStdString(), notes, fields,
-                                           results));
+    results_->AppendReport(report.lines);
 }
 
 void TfrmTemplate::btnclearDataClick() {

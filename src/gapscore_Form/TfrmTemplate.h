@@ -53,8 +53,6 @@ public:
     // The notes as the box displays them: one entry per displayed row, so a note wrapped by
     // the box gives several; none when the box is empty.
     std::vector<std::string> NotesLines() const;
-    // Caption text and field text of the eight rows, as Compute reads them.
-    WorksheetFields Fields() const;
 
     // The eight captions and fields in worksheet order.
     const std::array<QLabel*, AnalysisFieldCount>& Labels() const { return labels_; }

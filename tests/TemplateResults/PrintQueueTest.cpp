@@ -287,7 +287,7 @@ void PrintQueueTest::cleanupTestCase() {
 
 void PrintQueueTest::init() {
     dialogs = new RecordingPrinterDialogs;
-    window = new TfrmTemplateResults(*dialogs);
+    window = new TfrmTemplateResults(*dialogs, *dialogs);
 }
 
 void PrintQueueTest::cleanup() {

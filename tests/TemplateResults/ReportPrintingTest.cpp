@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "RecordingDialogs.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/ReportPrinting.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 
@@ -120,14 +120,14 @@ private slots:
 private:
     QString Print(const QString& text);
 
-    RecordingDialogs* dialogs = nullptr;
+    RecordingPrinterDialogs* dialogs = nullptr;
     TfrmTemplateResults* window = nullptr;
     QTemporaryDir* folder = nullptr;
 };
 
 void ReportPrintingTest::init() {
-    dialogs = new RecordingDialogs;
-    window = new TfrmTemplateResults(*dialogs);
+    dialogs = new RecordingPrinterDialogs;
+    window = new TfrmTemplateResults(*dialogs, *dialogs);
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
 }

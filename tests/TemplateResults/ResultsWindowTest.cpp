@@ -70,6 +70,8 @@ private slots:
     void shownWithReturnFocusedAndTabOrder();
     void appendedLinesAreCounted_data();
     void appendedLinesAreCounted();
+    void aReportFollowsALineBelowTheSeparator_data();
+    void aReportFollowsALineBelowTheSeparator();
     void saveWritesEachLineWithCrLf_data();
     void saveWritesEachLineWithCrLf();
     void saveCancelledWritesNothing();
@@ -101,7 +103,7 @@ private:
 
 void ResultsWindowTest::init() {
     dialogs = new RecordingPrinterDialogs;
-    window = new TfrmTemplateResults(*dialogs);
+    window = new TfrmTemplateResults(*dialogs, *dialogs);
     folder = new QTemporaryDir;
     QVERIFY(folder->isValid());
 }
@@ -239,6 +241,40 @@ void ResultsWindowTest::appendedLinesAreCounted() {
     QCOMPARE(window->ResultLineCount(), lines.size());
 }
 
+void ResultsWindowTest::aReportFollowsALineBelowTheSeparator_data() {
+    QTest::addColumn<QStringList>("held");  // appended as lines before the report
+    QTest::addColumn<QString>("typed");     // then typed at the end of the box
+    QTest::addColumn<QStringList>("lines"); // the box's lines after the report
+
+    // The line between two reports: 36 hyphens.
+    const QString separator(36, QLatin1Char('-'));
+    const QStringList report{"", "GAPSCORE.EXE: next", " INPUTS:"};
+    QTest::newRow("empty box") << QStringList{} << "" << report;
+    QTest::newRow("below a report") << QStringList{"", "GAPSCORE.EXE: first"} << ""
+                                    << QStringList{"", "GAPSCORE.EXE: first", separator} + report;
+    QTest::newRow("below typed text without a line end")
+        << QStringList{} << "Seen by Dr Kemp" << QStringList{"Seen by Dr Kemp", separator} + report;
+    QTest::newRow("below one empty line")
+        << QStringList{""} << "" << QStringList{"", separator} + report;
+}
+
+void ResultsWindowTest::aReportFollowsALineBelowTheSeparator() {
+    QFETCH(QStringList, held);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+
+    std::vector<std::string> utf8;
+    for (const QString& line : held)
+        utf8.push_back(line.toStdString());
+    window->AppendLines(utf8);
+    window->memoResults->moveCursor(QTextCursor::End);
+    window->memoResults->setFocus();
+    QTest::keyClicks(window->memoResults, typed);
+
+    window->AppendReport({"", "GAPSCORE.EXE: next", " INPUTS:"});
+    QCOMPARE(window->ResultLines(), lines);
+}
+
 void ResultsWindowTest::saveWritesEachLineWithCrLf_data() {
     QTest::addColumn<QStringList>("appended");
     QTest::addColumn<QString>("typed"); // typed at the end of the box afterwards
@@ -372,12 +408,9 @@ void ResultsWindowTest::clearResultsEmptiesTheBoxOnly() {
             dialogs->suggestedFileNames.empty());
     QCOMPARE(ReadBytes(saved), savedBytes);
 
-    // The next report is written as into a new box: the writer adds its separator only when
-    // the box holds a line, so the box starts with the report's own first line.
-    std::vector<std::string> report = {"", "GAPSCORE.EXE: second"};
-    if (window->ResultLineCount() > 0)
-        report.insert(report.begin(), std::string(36, '-'));
-    window->AppendLines(report);
+    // The next report is written as into a new box: no separator, the box starts with the
+    // report's own first line.
+    window->AppendReport({"", "GAPSCORE.EXE: second"});
     QCOMPARE(window->ResultLines(), (QStringList{"", "GAPSCORE.EXE: second"}));
 }
 
@@ -395,7 +428,7 @@ void ResultsWindowTest::returnHidesAndShowsTheWorksheet() {
 
     // A second report lands below the first.
     window->show();
-    window->AppendLines({std::string(36, '-'), "second"});
+    window->AppendReport({"second"});
     QCOMPARE(window->ResultLines().front(), QString());
     QCOMPARE(window->ResultLines().back(), QStringLiteral("second"));
     QCOMPARE(window->ResultLineCount(), int(ThreeLines.size()) + 2);
@@ -482,8 +515,8 @@ void ResultsWindowTest::reportColoursFollowTheStyle() {
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
     dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
     QApplication::setPalette(dark);
-    RecordingDialogs boxes;
-    const QPalette shown = TfrmTemplateResults(boxes).memoResults->palette();
+    RecordingPrinterDialogs boxes;
+    const QPalette shown = TfrmTemplateResults(boxes, boxes).memoResults->palette();
     QApplication::setPalette(light);
     QCOMPARE(shown.color(QPalette::Active, QPalette::Text), dark.color(QPalette::Text));
     QCOMPARE(shown.color(QPalette::Active, QPalette::Base), dark.color(QPalette::Base));

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "Metrics_Papers/ApplicationTexts.h"
-#include "RecordingDialogs.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 #include "gapscore_Form/TfrmTemplate.h"
 
@@ -67,9 +67,9 @@ private slots:
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        RecordingDialogs dialogs;
+        RecordingPrinterDialogs dialogs;
         TfrmTemplate worksheet(dialogs, folder.path());
-        TfrmTemplateResults results(dialogs);
+        TfrmTemplateResults results(dialogs, dialogs);
         QStringList commands = Commands(&worksheet) + Commands(&results);
         QVERIFY(commands.contains("Compute") && commands.contains("Print All"));
         for (const QString& command : commands)

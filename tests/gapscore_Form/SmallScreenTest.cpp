@@ -30,9 +30,9 @@
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/Widgets/QtDialogs.h"
 #include "Metrics_Papers/Widgets/ScreenFit.h"
-#include "RecordingDialogs.h"
+#include "Metrics_Papers/Widgets/WindowPlacement.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
-#include "TemplateResults/WindowPlacement.h"
 #include "gapscore_Form/TfrmTemplate.h"
 
 namespace {
@@ -200,9 +200,9 @@ private slots:
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), SmallScreen);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        RecordingDialogs dialogs;
+        RecordingPrinterDialogs dialogs;
         TfrmTemplate worksheet(dialogs, folder.path());
-        TfrmTemplateResults results(dialogs);
+        TfrmTemplateResults results(dialogs, dialogs);
         results.AppendLines({"a report line"});
 
         const QList<std::tuple<QWidget*, QScrollArea*, QWidget*>> windows{
@@ -258,8 +258,8 @@ private slots:
 
     void resultsWindowOpensOnTheNewestReportsFirstLine() {
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), SmallScreen);
-        RecordingDialogs dialogs;
-        TfrmTemplateResults results(dialogs);
+        RecordingPrinterDialogs dialogs;
+        TfrmTemplateResults results(dialogs, dialogs);
         for (const char* name : {"first", "second"}) {
             std::vector<std::string> report{"", std::string("Report ") + name};
             for (int i = 1; i <= 40; ++i)

@@ -25,7 +25,7 @@
 #include "FileSizeLimit.h"
 #include "Metrics_Papers/ApplicationTexts.h"
 #include "Metrics_Papers/NumberFormat.h"
-#include "RecordingDialogs.h"
+#include "RecordingPrinterDialogs.h"
 #include "TemplateResults/TfrmTemplateResults.h"
 #include "WorkedExample.h"
 #include "gapscore_Form/NormativeDataFile.h"
@@ -133,7 +133,7 @@ public:
     explicit Program(const QString& dataFolder) : Program(DataFilePlace{dataFolder, QString()}) {}
     explicit Program(const DataFilePlace& place) {
         worksheet = std::make_unique<TfrmTemplate>(dialogs, place);
-        results = std::make_unique<TfrmTemplateResults>(dialogs);
+        results = std::make_unique<TfrmTemplateResults>(dialogs, dialogs);
         worksheet->SetResultsWindow(results.get());
         results->SetWorksheet(worksheet.get());
     }
@@ -172,7 +172,7 @@ public:
 
     QStringList ResultLines() const { return results->ResultLines(); }
 
-    RecordingDialogs dialogs;
+    RecordingPrinterDialogs dialogs;
     std::unique_ptr<TfrmTemplate> worksheet;
     std::unique_ptr<TfrmTemplateResults> results;
 };

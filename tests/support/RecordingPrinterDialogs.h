@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RecordingDialogs that also answer the print dialog and show the print preview's pages as a
-// PDF file, so that no modal dialog blocks a test (needs Qt PrintSupport).
+// RecordingDialogs that are also the windows' PrintDialogs: they answer the print dialog and
+// show the print preview's pages as a PDF file, so that no modal dialog blocks a test (needs Qt
+// PrintSupport).
 #pragma once
 
 #include <QPrinter>
@@ -14,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "Metrics_Papers/Widgets/PrintDialogs.h"
 #include "RecordingDialogs.h"
 
-class RecordingPrinterDialogs : public RecordingDialogs {
+class RecordingPrinterDialogs : public RecordingDialogs, public PrintDialogs {
 public:
     // The printer each print dialog offered first.
     std::vector<std::string> offeredPrinters;

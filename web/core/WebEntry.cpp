@@ -165,10 +165,13 @@ EMSCRIPTEN_KEEPALIVE const char* gapscore_compute(const char* packedFields, cons
                                                   int memoHasLines) {
     EnsureTexts();
     MessageRecorder messages;
-    ReportPlace place{memoHasLines != 0, {}};
+    std::vector<std::string> notesLines;
     if (*notes != '\0')
-        place.notesLines = Split(notes, '\n');
-    const ReportOutcome report = ComputeReport(TextsOf(packedFields), messages, place);
+        notesLines = Split(notes, '\n');
+    ReportOutcome report = ComputeReport(TextsOf(packedFields), messages, notesLines);
+    // The line between reports, as the results window puts it.
+    if (memoHasLines != 0 && !report.lines.empty())
+        report.lines.insert(report.lines.begin(), ReportSeparator);
     return Give("{\"field\":" + std::to_string(report.refusedField) + ",\"lines\":" +
                 JsonArray(report.lines) + ",\"caption\":" + JsonString(ResultsCaption()) + "," +
                 MessagesJson(messages) + "}");

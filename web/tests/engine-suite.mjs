@@ -4,15 +4,19 @@
 // (selenium-webdriver, WebKitWebDriver) each implement:
 //   load(url), reload(), evaluate(fn, ...args) (fn may be async; its result must be JSON),
 //   type(text), press('Tab' | 'Enter'), click(id), screenshot(file), close(),
+//   pressAccessKey(letter): the engine's access-key chord with the letter, as key events from
+//     the keyboard (accessKeyChord names it),
 //   downloadDir: the folder the browser saves downloads to, without asking.
 // Environment: GAPSCORE_PAGE (the page), GAPSCORE_NATIVE (the desktop program, for the
 // identity sample), GAPSCORE_SCREENSHOTS (optional: a folder for one screenshot per engine).
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { after, before, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState,
+         pressesRecorded, recordPresses } from './access-keys.mjs';
 import { WorkedExample, randomCorpus } from './corpus.mjs';
 import { runNativeReports } from './native-report.mjs';
 
@@ -27,6 +31,9 @@ const IdentityChunk = 10; // inputs per call into the page: well inside any scri
 // Generous for a loaded two-core machine: a wait fails only when something is truly stuck.
 const WaitMs = 120000;
 const TestTimeoutMs = 15 * 60 * 1000;
+// Time for a wrongly pressed button's slower effects (a download, a report) to show after an
+// access key; the press itself is recorded before the driver's key action returns.
+const SettleMs = 200;
 
 // What a failed wait reports about the page.
 function pageState() {
@@ -52,6 +59,8 @@ async function waitUntil(session, what, fn, ...args) {
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
 }
+
+const downloadsIn = (folder) => (existsSync(folder) ? readdirSync(folder) : []);
 
 async function waitForFile(folder, name) {
     const deadline = Date.now() + WaitMs;
@@ -89,6 +98,59 @@ async function typeWorkedExampleAndCompute(session) {
     assert.equal(await session.evaluate(() => document.activeElement.id), 'cmdCompute');
     await session.press('Enter');
     await waitUntil(session, 'the report', resultsShown);
+}
+
+// Each documented access key in each view (the table in access-keys.mjs), pressed with the
+// engine's chord in a page that holds a report already. The report is typed and computed
+// once; each row starts from what the browser then keeps (the figures, the report, the results
+// shown), reloaded, as after a user's reload.
+async function checkAccessKeys(session, pageUrl) {
+    await openFresh(session, pageUrl);
+    await typeWorkedExampleAndCompute(session);
+    const kept = await session.evaluate(() => ({ ...localStorage }));
+    for (const [view, key, outcome] of AccessKeyTable) {
+        const row = `${view} ${key} (${session.accessKeyChord})`;
+        await session.evaluate((items) => {
+            localStorage.clear();
+            for (const [name, value] of Object.entries(items)) localStorage.setItem(name, value);
+        }, kept);
+        await session.reload();
+        await waitUntil(session, 'the page to be ready after the reload', ready);
+        for (const name of downloadsIn(session.downloadDir))
+            rmSync(path.join(session.downloadDir, name), { recursive: true, force: true });
+        if (view === 'worksheet') {
+            // Back to the worksheet, the patient's scores typed again (the browser keeps only
+            // the control sample's figures).
+            await session.click('cmdReturn');
+            await session.type(WorkedExample[6]);
+            await session.press('Tab');
+            await session.type(WorkedExample[7]);
+        }
+        // These drivers see no file chooser: the page records the request to open one.
+        await session.evaluate(recordPresses, true);
+        const was = await session.evaluate(accessKeyState);
+        assert.equal(was.view, view, `${row}: the view before the key`);
+        assert.equal(was.memo, WorkedReport, `${row}: the report before the key`);
+        await session.pressAccessKey(key);
+        // A report is awaited only when Compute was pressed: a key that pressed nothing shows
+        // at once.
+        const computing = (await session.evaluate(pressesRecorded)).buttons.includes('cmdCompute');
+        if (outcome === 'computed' && computing) {
+            await waitUntil(session, 'the new report',
+                            (before) => document.getElementById('memoResults').value !== before,
+                            was.memo);
+        }
+        const download = /^download (.*)$/.exec(outcome);
+        if (download) await waitForFile(session.downloadDir, download[1]);
+        await new Promise((resolve) => setTimeout(resolve, SettleMs));
+        assert.deepEqual(await session.evaluate(accessKeyState),
+                         expectedState(outcome, was, WorkedReport), row);
+        const presses = await session.evaluate(pressesRecorded);
+        const events = [...downloadsIn(session.downloadDir).map((name) => `download ${name}`),
+                        ...Array(presses.fileChoosers).fill('file chooser')];
+        assert.deepEqual(events, expectedEvents(outcome), row);
+        assert.deepEqual(presses.buttons, expectedPresses(outcome), row);
+    }
 }
 
 // In the page: the page's own core module (its inlined script and WebAssembly), computing
@@ -145,6 +207,11 @@ export function engineSuite({ engine, start, identitySeed }) {
         assert.deepEqual(await session.evaluate(fieldValues, FieldIds),
                          ['100', '15', '100', '15', '0.6', '30', '', '']);
         assert.equal(await session.evaluate(() => document.activeElement.id), 'txtInput7');
+    });
+
+    test(`${engine}: each access key presses the button on screen that carries it, never a ` +
+         'hidden one', { timeout: TestTimeoutMs }, async () => {
+        await checkAccessKeys(session, pageUrl);
     });
 
     test(`${engine}: a seeded sample of ${IdentityCount} inputs gives the native --report`,

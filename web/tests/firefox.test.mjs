@@ -42,6 +42,16 @@ async function start() {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         type: (text) => page.keyboard.type(text),
         press: (key) => page.keyboard.press(key),
+        // Firefox on Linux takes Alt+Shift with the letter (Alt alone, or Ctrl+Alt, presses no
+        // button); with Shift held the key gives the capital letter, as a keyboard's does.
+        accessKeyChord: 'Alt+Shift',
+        pressAccessKey: async (letter) => {
+            await page.keyboard.down('Alt');
+            await page.keyboard.down('Shift');
+            await page.keyboard.press(letter.toUpperCase());
+            await page.keyboard.up('Shift');
+            await page.keyboard.up('Alt');
+        },
         click: (id) => page.click(`#${id}`),
         screenshot: (file) => page.screenshot({ path: file }),
         close: async () => {

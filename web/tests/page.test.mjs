@@ -9,7 +9,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { AccessKeyTable, accessKeyState, expectedEvents, expectedState } from './access-keys.mjs';
+import { AccessKeyTable, accessKeyState, expectedEvents, expectedPresses, expectedState,
+         pressesRecorded, recordPresses } from './access-keys.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -433,30 +434,31 @@ async function checkAccessKeys(browserToUse, press) {
         const row = `${view} ${key}`;
         // A context of its own: nothing kept from the row before.
         const context = await browserToUse.newContext({ acceptDownloads: true });
-        // Printing opens the browser's modal print dialog: only its call is recorded.
-        await context.addInitScript(() => {
-            window.printCalls = 0;
-            window.print = () => { window.printCalls += 1; };
-        });
         const page = await openPage(context);
         await page.fill('#memoComments', Notes.join('\n'));
         for (const [k, text] of WorkedFields.entries()) await page.fill(`#${FieldIds[k]}`, text);
-        if (view === 'results') {
-            await page.click('#cmdCompute');
-            await page.waitForSelector('#frmTemplateResults:not([hidden])');
-        } else {
-            await page.focus('#txtinput8');
-        }
+        // A report made before the key, in either view: a key must not lose it.
+        await page.click('#cmdCompute');
+        await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        if (view === 'worksheet') await page.click('#cmdReturn');
+        await page.evaluate(recordPresses, false);
         const state = () => page.evaluate(accessKeyState);
         const was = await state();
         const events = [];
         page.on('download', (download) => events.push(`download ${download.suggestedFilename()}`));
         page.on('filechooser', () => events.push('file chooser'));
         await press(page, key);
-        if (outcome === 'computed') await page.waitForSelector('#frmTemplateResults:not([hidden])');
+        // A report is awaited only when Compute was pressed: a key that pressed nothing shows
+        // at once.
+        const computing = (await page.evaluate(pressesRecorded)).buttons.includes('cmdCompute');
+        if (outcome === 'computed' && computing)
+            await page.waitForFunction(
+                (before) => document.getElementById('memoResults').value !== before, was.memo);
         await page.waitForTimeout(400); // time for a wrongly pressed button to show
         assert.deepEqual(await state(), expectedState(outcome, was, report), row);
         assert.deepEqual(events, expectedEvents(outcome), row);
+        assert.deepEqual((await page.evaluate(pressesRecorded)).buttons, expectedPresses(outcome),
+                         row);
         await context.close();
     }
 }

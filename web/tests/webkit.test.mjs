@@ -99,6 +99,10 @@ async function start() {
         },
         type: (text) => driver.actions().sendKeys(text).perform(),
         press: (key) => driver.actions().sendKeys(Keys[key]).perform(),
+        // WebKitGTK takes Alt with the letter (Ctrl+Alt does nothing there).
+        accessKeyChord: 'Alt',
+        pressAccessKey: (letter) =>
+            driver.actions().keyDown(Key.ALT).sendKeys(letter).keyUp(Key.ALT).perform(),
         click: async (id) => (await driver.findElement(By.id(id))).click(),
         screenshot: async (file) => writeFileSync(file, await driver.takeScreenshot(), 'base64'),
         close: async () => {

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Metrics_Papers/Dialogs.h"
+#include "Metrics_Papers/Widgets/PrintDialogs.h"
 
-class QtDialogs : public Dialogs {
+class QtDialogs : public Dialogs, public PrintDialogs {
 public:
     void Beep() override;
     void Warning(const std::string& text) override;

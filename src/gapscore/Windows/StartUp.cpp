@@ -41,7 +41,7 @@ int RunWindows(int argc, char* argv[]) {
     // data file that cannot be read) and start-up goes on.
     TfrmTemplate frmTemplate(dialogs, ChooseDataPlace());
     // The results window, hidden until the first Compute.
-    TfrmTemplateResults frmTemplateResults(dialogs);
+    TfrmTemplateResults frmTemplateResults(dialogs, dialogs);
     // Compute shows the results window; "Return to Worksheet" shows the worksheet again.
     frmTemplate.SetResultsWindow(&frmTemplateResults);
     frmTemplateResults.SetWorksheet(&frmTemplate);

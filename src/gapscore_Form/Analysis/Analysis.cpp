@@ -267,7 +267,7 @@ std::vector<std::string> BuildReportLines(bool memoHasLines, const std::string& 
                                           const AnalysisResults& results) {
     std::vector<std::string> lines;
     if (memoHasLines)
-        lines.emplace_back(36, '-');
+        lines.emplace_back(ReportSeparator);
     lines.emplace_back("");
     lines.push_back(ProgramTitle);
     lines.emplace_back("");

@@ -26,16 +26,20 @@ int ExitStatusOf(AnalysisEnd end) {
     return ExitAnalysisError;
 }
 
-ReportOutcome ComputeReport(const WorksheetFields& fields, Dialogs& dialogs,
-                            const ReportPlace& place) {
+ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs,
+                            const std::vector<std::string>& notesLines,
+                            const std::function<void()>& fieldsAccepted) {
     MessageRecorder recorder(&dialogs);
     ReportOutcome outcome;
+    const WorksheetFields fields = WorksheetFieldsOf(texts);
     const FieldCheckOutcome checked = ReadAndCheckFields(fields, recorder);
     if (checked.inputs) {
+        if (fieldsAccepted)
+            fieldsAccepted();
         try {
             outcome.results = ComputeAnalysis(*checked.inputs, recorder);
-            outcome.lines = BuildReportLines(place.resultsHaveLines, NotesCaption, place.notesLines,
-                                             fields, *outcome.results);
+            outcome.lines =
+                BuildReportLines(false, NotesCaption, notesLines, fields, *outcome.results);
             outcome.end = AnalysisEnd::Computed;
         } catch (const AnalysisError& error) {
             outcome.results.reset();
@@ -59,13 +63,9 @@ ReportOutcome ComputeReport(const WorksheetFields& fields, Dialogs& dialogs,
     return outcome;
 }
 
-ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs, const ReportPlace& place) {
-    return ComputeReport(WorksheetFieldsOf(texts), dialogs, place);
-}
-
 ReportOutcome ComputeReport(const FieldTexts& texts) {
     MessageRecorder recorder;
-    return ComputeReport(WorksheetFieldsOf(texts), recorder);
+    return ComputeReport(texts, recorder);
 }
 
 std::string ReportText(const ReportOutcome& report) {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one way from eight field texts to what a front end shows: the fields read and checked as
 // the worksheet reads them, then either the batch's eight columns (--batch, --report --format
-// csv|json, the Python and R packages) or the report's lines (--report, the page, the packages'
-// report), with the two kinds of failure (a field refused by its check, an analysis that cannot
-// be computed) and the program's exit status for each. Plain C++; safe on several threads.
+// csv|json, the Python and R packages) or the report's lines (the worksheet's Compute, --report,
+// the page, the packages' report), with the two kinds of failure (a field refused by its check, an
+// analysis that cannot be computed) and the program's exit status for each. Plain C++; safe on
+// several threads.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,13 +47,6 @@ ColumnsOutcome ComputeColumns(const FieldTexts& texts);
 std::vector<ColumnsOutcome> ComputeColumnsOfAll(const std::vector<FieldTexts>& rows,
                                                 unsigned threads);
 
-// Where a report goes: whether the results already hold a line (the separator then comes
-// first), and the notes box's displayed lines (none: no notes line).
-struct ReportPlace {
-    bool resultsHaveLines = false;
-    std::vector<std::string> notesLines;
-};
-
 // The report of one set of texts.
 struct ReportOutcome {
     AnalysisEnd end = AnalysisEnd::AnalysisFailed;
@@ -67,16 +62,18 @@ struct ReportOutcome {
 // Before the reason of a report that failed otherwise than by an AnalysisError.
 inline constexpr const char* ReportFailedPrefix = "The report could not be computed: ";
 
-// The lines that Compute appends to the results, from the worksheet's own procedure
-// (ReadAndCheckFields, ComputeAnalysis, BuildReportLines with NotesCaption). Every message also
+// The lines of one report as Compute appends them to an empty results window (the window puts
+// the line between reports itself), from the worksheet's own procedure (ReadAndCheckFields,
+// ComputeAnalysis, BuildReportLines). notesLines: the notes box's lines as it shows them, which
+// the report gives under the notes' caption (none: the report has no notes). Every message also
 // goes through `dialogs` as it comes: the refusing check's warning, "Too many steps", and for a
-// failed analysis one error, the analysis's sentence.
-ReportOutcome ComputeReport(const WorksheetFields& fields, Dialogs& dialogs,
-                            const ReportPlace& place = {});
-// The same with the worksheet's captions (FieldCaptions).
+// failed analysis one error, the analysis's sentence. fieldsAccepted, where given, runs once every
+// field has passed its check and before the arithmetic (the worksheet saves the control sample
+// there); what it throws ends the report and leaves this call.
 ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs,
-                            const ReportPlace& place = {});
-// The same with the messages only in the outcome.
+                            const std::vector<std::string>& notesLines = {},
+                            const std::function<void()>& fieldsAccepted = {});
+// The same without notes, with the messages only in the outcome.
 ReportOutcome ComputeReport(const FieldTexts& texts);
 
 // The report's lines, each ended by a line feed, as --report prints them.

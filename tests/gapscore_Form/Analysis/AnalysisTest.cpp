@@ -21,9 +21,9 @@ protected:
     static void SetUpTestSuite() { InitialiseApplicationTexts(); }
 
     // Fields to lines through the compute entry, as Compute runs them.
-    std::vector<std::string> Report(const WorksheetFields& fields, bool memoHasLines = false,
+    std::vector<std::string> Report(const FieldTexts& texts,
                                     const std::vector<std::string>& notes = {}) {
-        const ReportOutcome report = ComputeReport(fields, dialogs, {memoHasLines, notes});
+        const ReportOutcome report = ComputeReport(texts, dialogs, notes);
         EXPECT_EQ(report.end, AnalysisEnd::Computed) << report.message;
         if (report.results)
             results = *report.results;
@@ -37,7 +37,7 @@ protected:
 } // namespace
 
 TEST_F(Analysis, WorkedExampleGivesItsThirtyLines) {
-    const auto lines = Report(WorksheetFieldsOf(WorkedExampleFields), false, WorkedExampleNotes);
+    const auto lines = Report(WorkedExampleFields, WorkedExampleNotes);
     ASSERT_EQ(lines.size(), WorkedExampleReportLines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], WorkedExampleReportLines[i]) << "line " << i + 1;
@@ -57,7 +57,9 @@ TEST_F(Analysis, WorkedExampleGivesItsThirtyLines) {
 }
 
 TEST_F(Analysis, ASecondReportIntoTheSameBoxStartsWithTheSeparator) {
-    const auto lines = Report(WorksheetFieldsOf(WorkedExampleFields), true, WorkedExampleNotes);
+    Report(WorkedExampleFields, WorkedExampleNotes);
+    const auto lines = BuildReportLines(true, NotesCaption, WorkedExampleNotes,
+                                        WorksheetFieldsOf(WorkedExampleFields), results);
     ASSERT_EQ(lines.size(), WorkedExampleReportLines.size() + 1);
     EXPECT_EQ(lines[0], std::string(36, '-'));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), WorkedExampleReportLines);
@@ -65,11 +67,11 @@ TEST_F(Analysis, ASecondReportIntoTheSameBoxStartsWithTheSeparator) {
 
 TEST_F(Analysis, NotesBlockFollowsTheNotesBox) {
     // No notes: the empty line after the title runs straight into " INPUTS:".
-    auto lines = Report(WorksheetFieldsOf(WorkedExampleFields));
+    auto lines = Report(WorkedExampleFields);
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[3], " INPUTS:");
     // A first line that is empty still gives the caption line, ending in a blank.
-    lines = Report(WorksheetFieldsOf(WorkedExampleFields), false, {"", "second"});
+    lines = Report(WorkedExampleFields, {"", "second"});
     EXPECT_EQ(lines[3], " User's Notes: ");
     EXPECT_EQ(lines[4], "               second");
     EXPECT_EQ(lines[5], " ");
@@ -77,8 +79,7 @@ TEST_F(Analysis, NotesBlockFollowsTheNotesBox) {
 }
 
 TEST_F(Analysis, EqualZScoresGiveTheMiddleOfTheDistribution) {
-    const auto lines =
-        Report(WorksheetFieldsOf({"100", "15", "50", "10", "0.6", "30", "115", "60"}));
+    const auto lines = Report({"100", "15", "50", "10", "0.6", "30", "115", "60"});
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[15], " Individual's score on Test X expressed as z score = 1.000");
     EXPECT_EQ(lines[16], " Individual's score on Test Y expressed as z score = 1.000");
@@ -99,9 +100,8 @@ TEST_F(Analysis, EqualZScoresGiveTheMiddleOfTheDistribution) {
 }
 
 TEST_F(Analysis, SwappingTheHigherTestChangesOnlyInputsAndZScores) {
-    const auto above =
-        Report(WorksheetFieldsOf({"100", "15", "100", "15", "0.6", "30", "104", "80"}));
-    const auto below = Report(WorksheetFieldsOf(WorkedExampleFields));
+    const auto above = Report({"100", "15", "100", "15", "0.6", "30", "104", "80"});
+    const auto below = Report(WorkedExampleFields);
     ASSERT_EQ(above.size(), below.size());
     for (std::size_t i = 0; i < above.size(); ++i) {
         const bool mayDiffer = (i >= 10 && i <= 11) || (i >= 15 && i <= 16);
@@ -113,8 +113,7 @@ TEST_F(Analysis, SwappingTheHigherTestChangesOnlyInputsAndZScores) {
 }
 
 TEST_F(Analysis, ReportsTheFieldTextsAsTypedAndANegativeCorrelation) {
-    const auto lines =
-        Report(WorksheetFieldsOf({" 100", "15", "1 00", "15.", "-.5", "3", "-80", "-.104"}));
+    const auto lines = Report({" 100", "15", "1 00", "15.", "-.5", "3", "-80", "-.104"});
     EXPECT_EQ(lines[4], " Mean of the control or normative sample on Test X=  100");
     EXPECT_EQ(lines[6], " Mean of the control or normative sample on Test Y= 1 00");
     EXPECT_EQ(lines[8], " Correlation between Tests X and Y in normative sample= -.5");

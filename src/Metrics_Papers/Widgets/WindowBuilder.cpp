@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TemplateResults/WindowBuilder.h"
+#include "Metrics_Papers/Widgets/WindowBuilder.h"
 
 #include <QLatin1String>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "TemplateResults/WindowAccessibility.h"
+#include "Metrics_Papers/Widgets/WindowAccessibility.h"
 
 QFont PixelFont(QFont font, int pixels, bool bold) {
     font.setPixelSize(pixels);

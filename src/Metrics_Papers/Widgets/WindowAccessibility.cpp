@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TemplateResults/WindowAccessibility.h"
+#include "Metrics_Papers/Widgets/WindowAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TemplateResults/WindowPlacement.h"
+#include "Metrics_Papers/Widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
