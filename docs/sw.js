@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2940eaf37c41574fd2ef04d89933a340a7faa5101ecbf71dc59fb24a3f8ed65f';
+const SourceStamp = '15a7e296e488f96ad7dcc0944723ffc384267f4534c949d021265581462d6dd0';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
