@@ -61,6 +61,7 @@
 #include <limits>
 
 #include "distrib/StandardNormal.h"
+#include "distrib/StopTolerances.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
 
 namespace {
@@ -70,18 +71,20 @@ constexpr Extended UnitRoundoff = 5.421010862427522170e-20L; // 2^-64
 #else
 // The rounding term scales with the arithmetic's unit roundoff: 2^-113 for binary128 (the
 // WebAssembly build), whose exp and log are of that precision too (web/core/ExtendedMath.h).
-// The other terms are the stopping tolerances of the series and searches, the same in any
-// arithmetic.
+// The other terms are the stop tolerances of the series and searches (distrib/StopTolerances.h),
+// the same in any arithmetic.
 constexpr Extended UnitRoundoff = std::numeric_limits<Extended>::epsilon() / 2;
 #endif
-// J_x's parts: the quantile search's stop (1e-11 times a density below 0.4), the two series'
-// cut-offs, the two continued fractions.
-constexpr Extended QuantileStopJitter = 1e-11L * 0.4L;
-constexpr Extended SeriesCutOffJitter = 2 * 2.5e-12L;
-constexpr Extended FractionJitter = 2 * 5e-12L;
-// J_δ's parts: lnΓ at neighbouring starting indices (two weights), the incomplete gamma of Φ(-δ).
+// J_x's parts, from the module's stop tolerances: the quantile search's stop (twice its tolerance
+// on x, times a density below 0.4), the two series' cut-offs, the two continued fractions.
+constexpr Extended MaxDensity = 0.4L;
+constexpr Extended QuantileStopJitter = 2 * kQuantileTolerance * MaxDensity;
+constexpr Extended SeriesCutOffJitter = 2 * kNonCentralTCdfTailTolerance;
+constexpr Extended FractionJitter = 2 * kSpecialFunctionTolerance;
+// J_δ's parts: lnΓ at neighbouring starting indices (two weights; the error of the Lanczos series,
+// not a stop tolerance), the incomplete gamma of Φ(-δ).
 constexpr Extended LogGammaStepJitter = 2 * 8.6e-12L;
-constexpr Extended IncompleteGammaJitter = 5e-12L;
+constexpr Extended IncompleteGammaJitter = kSpecialFunctionTolerance;
 // The rounding term: a handful of terms and operations, and a factor to spare.
 constexpr Extended RoundingTerms = 16;
 // The margin: ten times the distance at which the jitter could still decide a probe.
