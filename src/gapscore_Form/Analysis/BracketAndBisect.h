@@ -17,7 +17,7 @@ inline constexpr Extended NoncentralityTolerance = 1e-6L;
 inline constexpr Extended DomainEnd = 32768;
 
 // The first probes: the upward doubling starts at δ = FirstProbe, the downward at -FirstProbe.
-// The searches' distribution object is created here too, as the reference creates it.
+// Both searches create their probes' distribution object at δ = FirstProbe.
 inline constexpr Extended FirstProbe = 1;
 
 // What the skeleton asks of a probe δ: strictly below, or strictly above, the target.

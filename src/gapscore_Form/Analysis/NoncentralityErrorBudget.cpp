@@ -7,15 +7,17 @@
 // is not smooth, the "jitter", bounded here.
 //
 // Along x at a fixed δ (J_x):
-//  - the quantile search stops when its estimate moves by less than 5e-12 (a Newton step, after
-//    which Cdf(Q) is within a tiny quadratic term of p, or a bisection step, after which the
-//    computed sign change lies within 2·5e-12): Q lies within 1e-11 of a point where the computed
-//    F crosses p. In probability that is 1e-11 times the largest density, and the density of
+//  - the quantile search stops when its estimate moves by less than kQuantileTolerance = 5e-12
+//    (this and the two tolerances below are in distrib/StopTolerances.h): after a Newton step
+//    Cdf(Q) is within a tiny quadratic term of p, after a bisection step the computed sign
+//    change lies within 2·5e-12, so Q lies within 1e-11 of a point where the computed F
+//    crosses p. In probability that is 1e-11 times the largest density, and the density of
 //    (Z + δ)/S is E_S[S φ(S x - δ)] <= E[S] φ(0) < 0.4: 4e-12;
-//  - the upward pass of the series stops once the mass left is below 2.5e-12, in each of its two
-//    series: up to 5e-12, which jumps as the stopping index moves with x;
-//  - the two continued fractions of the incomplete beta stop at a relative change of 5e-12:
-//    up to 1e-11 together (their weights sum to about 1);
+//  - the upward pass of the series stops once the mass left is below
+//    kNonCentralTCdfTailTolerance = 2.5e-12, in each of its two series: up to 5e-12, which
+//    jumps as the stopping index moves with x;
+//  - the two continued fractions of the incomplete beta stop at a relative change of
+//    kSpecialFunctionTolerance = 5e-12: up to 1e-11 together (their weights sum to about 1);
 //  - rounding: the weights are exponentials of sums of terms as large as λ ln λ and
 //    (ν/2) ln(ν/2), each carried with a relative error of u = 2^-64, so 16·u·M with
 //    M = λ(1 + ln(1 + λ)) + (ν/2)(1 + ln(1 + ν/2)) + 100 (16: a handful of such terms and
