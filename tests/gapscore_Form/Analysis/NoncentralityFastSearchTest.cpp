@@ -245,6 +245,8 @@ TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
     }
 }
 
+namespace {
+
 // One row of a random table: n log-uniform over 3..999999, r uniform over -0.99..0.999, |c|
 // log-uniform over minAbsC..maxAbsC, c formed as Compute forms it (from the discrepancy
 // |c|·k/sqrt(n), k = sqrt(2 - 2r)).
@@ -266,6 +268,8 @@ RandomRow DrawRow(std::mt19937_64& random, double minAbsC, double maxAbsC) {
         -(std::sqrt(static_cast<Extended>(row.n)) * (static_cast<Extended>(discrepancy) / k)));
     return row;
 }
+
+} // namespace
 
 // A seeded random table across the ordinary range, |c| from 1e-3 to 60, where the reference
 // takes milliseconds per search: 2400 searches in some seconds.
