@@ -7,15 +7,17 @@
 // is not smooth, the "jitter", bounded here.
 //
 // Along x at a fixed δ (J_x):
-//  - the quantile search stops when its estimate moves by less than 5e-12 (a Newton step, after
-//    which Cdf(Q) is within a tiny quadratic term of p, or a bisection step, after which the
-//    computed sign change lies within 2·5e-12): Q lies within 1e-11 of a point where the computed
-//    F crosses p. In probability that is 1e-11 times the largest density, and the density of
+//  - the quantile search stops when its estimate moves by less than kQuantileTolerance = 5e-12
+//    (this and the two tolerances below are in distrib/StopTolerances.h): after a Newton step
+//    Cdf(Q) is within a tiny quadratic term of p, after a bisection step the computed sign
+//    change lies within 2·5e-12, so Q lies within 1e-11 of a point where the computed F
+//    crosses p. In probability that is 1e-11 times the largest density, and the density of
 //    (Z + δ)/S is E_S[S φ(S x - δ)] <= E[S] φ(0) < 0.4: 4e-12;
-//  - the upward pass of the series stops once the mass left is below 2.5e-12, in each of its two
-//    series: up to 5e-12, which jumps as the stopping index moves with x;
-//  - the two continued fractions of the incomplete beta stop at a relative change of 5e-12:
-//    up to 1e-11 together (their weights sum to about 1);
+//  - the upward pass of the series stops once the mass left is below
+//    kNonCentralTCdfTailTolerance = 2.5e-12, in each of its two series: up to 5e-12, which
+//    jumps as the stopping index moves with x;
+//  - the two continued fractions of the incomplete beta stop at a relative change of
+//    kSpecialFunctionTolerance = 5e-12: up to 1e-11 together (their weights sum to about 1);
 //  - rounding: the weights are exponentials of sums of terms as large as λ ln λ and
 //    (ν/2) ln(ν/2), each carried with a relative error of u = 2^-64, so 16·u·M with
 //    M = λ(1 + ln(1 + λ)) + (ν/2)(1 + ln(1 + ν/2)) + 100 (16: a handful of such terms and
@@ -61,6 +63,7 @@
 #include <limits>
 
 #include "distrib/StandardNormal.h"
+#include "distrib/StopTolerances.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
 
 namespace {
@@ -70,18 +73,20 @@ constexpr Extended UnitRoundoff = 5.421010862427522170e-20L; // 2^-64
 #else
 // The rounding term scales with the arithmetic's unit roundoff: 2^-113 for binary128 (the
 // WebAssembly build), whose exp and log are of that precision too (web/core/ExtendedMath.h).
-// The other terms are the stopping tolerances of the series and searches, the same in any
-// arithmetic.
+// The other terms are the stop tolerances of the series and searches (distrib/StopTolerances.h),
+// the same in any arithmetic.
 constexpr Extended UnitRoundoff = std::numeric_limits<Extended>::epsilon() / 2;
 #endif
-// J_x's parts: the quantile search's stop (1e-11 times a density below 0.4), the two series'
-// cut-offs, the two continued fractions.
-constexpr Extended QuantileStopJitter = 1e-11L * 0.4L;
-constexpr Extended SeriesCutOffJitter = 2 * 2.5e-12L;
-constexpr Extended FractionJitter = 2 * 5e-12L;
-// J_δ's parts: lnΓ at neighbouring starting indices (two weights), the incomplete gamma of Φ(-δ).
+// J_x's parts, from the module's stop tolerances: the quantile search's stop (twice its tolerance
+// on x, times a density below 0.4), the two series' cut-offs, the two continued fractions.
+constexpr Extended MaxDensity = 0.4L;
+constexpr Extended QuantileStopJitter = 2 * kQuantileTolerance * MaxDensity;
+constexpr Extended SeriesCutOffJitter = 2 * kNonCentralTCdfTailTolerance;
+constexpr Extended FractionJitter = 2 * kSpecialFunctionTolerance;
+// J_δ's parts: lnΓ at neighbouring starting indices (two weights; the error of the Lanczos series,
+// not a stop tolerance), the incomplete gamma of Φ(-δ).
 constexpr Extended LogGammaStepJitter = 2 * 8.6e-12L;
-constexpr Extended IncompleteGammaJitter = 5e-12L;
+constexpr Extended IncompleteGammaJitter = kSpecialFunctionTolerance;
 // The rounding term: a handful of terms and operations, and a factor to spare.
 constexpr Extended RoundingTerms = 16;
 // The margin: ten times the distance at which the jitter could still decide a probe.

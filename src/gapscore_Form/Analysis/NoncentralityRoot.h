@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The root δ* of F(δ) = Cdf_δ(target) = p for the fast limit search, bracketed closely enough
 // that the reference's probes can be decided by their side of it (NoncentralityErrorBudget.h):
-// a Cornish-Fisher start, then Newton and secant steps on h = Φ⁻¹(F) - z_p (nearly linear in δ)
-// kept inside a bracket, until two evaluations straddle the root within a quarter of the margin.
+// a Cornish-Fisher start (NoncentralityStartValue.h), then Newton and secant steps on
+// h = Φ⁻¹(F) - z_p (nearly linear in δ) kept inside a bracket, until two evaluations straddle the
+// root within a quarter of the margin.
 #pragma once
 
 #include <optional>

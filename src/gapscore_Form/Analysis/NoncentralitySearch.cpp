@@ -37,12 +37,12 @@ namespace {
 
 using Event = NoncentralitySearchObserver::Event;
 
-// The probes' distribution object, created at δ = 1 and moved to each new δ as the reference
-// moves it, so that a real quantile is the reference's own, bit for bit.
+// The probes' distribution object, created at the first probe and moved to each new δ as the
+// reference moves it, so that a real quantile is the reference's own, bit for bit.
 class ProbeDistribution {
 public:
     // Created as the reference creates it, so that a bad df fails in the same way.
-    explicit ProbeDistribution(Extended df) : df_(df), distribution_(df, 1) {}
+    explicit ProbeDistribution(Extended df) : df_(df), distribution_(df, FirstProbe) {}
 
     const tNon_central_t_distribution& At(Extended delta) {
         if (delta != current_) {
@@ -55,7 +55,7 @@ public:
 private:
     Extended df_;
     tNon_central_t_distribution distribution_;
-    Extended current_ = 1;
+    Extended current_ = FirstProbe;
 };
 
 bool Answer(Extended quantile, Extended target, ProbeQuestion question) {

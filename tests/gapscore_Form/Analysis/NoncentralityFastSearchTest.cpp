@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "distrib/ChiMixtureT.h"
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -245,25 +245,65 @@ TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
     }
 }
 
-// A seeded random table across the ordinary range: n log-uniform over 3..999999, r uniform over
-// -0.99..0.999, |c| log-uniform over 1e-3..60, c formed as Compute forms it. Kept to |c| <= 60
-// so that the reference (milliseconds per search here, up to a minute for |c| in the tens of
-// thousands) runs the 2400 searches in some seconds; the verification program covers the rest.
+namespace {
+
+// One row of a random table: n log-uniform over 3..999999, r uniform over -0.99..0.999, |c|
+// log-uniform over minAbsC..maxAbsC, c formed as Compute forms it (from the discrepancy
+// |c|·k/sqrt(n), k = sqrt(2 - 2r)).
+struct RandomRow {
+    std::int32_t n = 0;
+    double c = 0;
+};
+
+RandomRow DrawRow(std::mt19937_64& random, double minAbsC, double maxAbsC) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    RandomRow row;
+    row.n = static_cast<std::int32_t>(
+        std::lround(std::exp(std::log(3.0) + unit(random) * std::log(999999.0 / 3.0))));
+    const double r = -0.99 + unit(random) * 1.989;
+    const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
+    const double absC = std::exp(std::log(minAbsC) + unit(random) * std::log(maxAbsC / minAbsC));
+    const double discrepancy = absC * k / std::sqrt(static_cast<double>(row.n));
+    row.c = static_cast<double>(
+        -(std::sqrt(static_cast<Extended>(row.n)) * (static_cast<Extended>(discrepancy) / k)));
+    return row;
+}
+
+} // namespace
+
+// A seeded random table across the ordinary range, |c| from 1e-3 to 60, where the reference
+// takes milliseconds per search: 2400 searches in some seconds.
 TEST(NoncentralityFastSearch, MatchesTheReferenceOnARandomTable) {
     std::mt19937_64 random(20261215);
-    std::uniform_real_distribution<double> unit(0, 1);
     for (int i = 0; i < 1200; ++i) {
-        const auto n = static_cast<std::int32_t>(
-            std::lround(std::exp(std::log(3.0) + unit(random) * std::log(999999.0 / 3.0))));
-        const double r = -0.99 + unit(random) * 1.989;
-        const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
-        const double absC = std::exp(std::log(1e-3) + unit(random) * std::log(60 / 1e-3));
-        const double discrepancy = absC * k / std::sqrt(static_cast<double>(n));
-        const auto c = static_cast<double>(
-            -(std::sqrt(static_cast<Extended>(n)) * (static_cast<Extended>(discrepancy) / k)));
-        ExpectSameSearch(n - 1, c, 0.975L);
-        ExpectSameSearch(n - 1, c, 0.025L);
+        const RandomRow row = DrawRow(random, 1e-3, 60);
+        ExpectSameSearch(row.n - 1, row.c, 0.975L);
+        ExpectSameSearch(row.n - 1, row.c, 0.025L);
         if (HasFailure())
             break;
+    }
+}
+
+// The same beyond it, |c| from 60 to 6000. The cost of both searches grows about as c² (CPU
+// time per row, both limits, measured: 0.03 s at |c| = 140, 1 s at 3000, 9 to 11 s at 10000,
+// 6 to 80 s at 30000, where each quantile of the reference sums some 300000 series terms many
+// times), so the rows thin out band by band, log-uniform in |c| within each: some 8 s of CPU
+// time in all. From 6000 up to and past the report's bound, the verification program
+// (bench/analysis/NoncentralityVerify.cpp) runs such rows by hand; the tests above compare the
+// searches at the domain end, where both must raise the bound error alike.
+TEST(NoncentralityFastSearch, MatchesTheReferenceOnAWideRandomTable) {
+    struct Band {
+        double minAbsC, maxAbsC;
+        int rows;
+    };
+    std::mt19937_64 random(20261218);
+    for (const Band& band : {Band{60, 600, 24}, Band{600, 6000, 8}}) {
+        for (int i = 0; i < band.rows; ++i) {
+            const RandomRow row = DrawRow(random, band.minAbsC, band.maxAbsC);
+            ExpectSameSearch(row.n - 1, row.c, 0.975L);
+            ExpectSameSearch(row.n - 1, row.c, 0.025L);
+            if (HasFailure())
+                return;
+        }
     }
 }
