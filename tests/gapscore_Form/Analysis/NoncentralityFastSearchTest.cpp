@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -288,22 +289,38 @@ TEST(NoncentralityFastSearch, MatchesTheReferenceOnARandomTable) {
 // time per row, both limits, measured: 0.03 s at |c| = 140, 1 s at 3000, 9 to 11 s at 10000,
 // 6 to 80 s at 30000, where each quantile of the reference sums some 300000 series terms many
 // times), so the rows thin out band by band, log-uniform in |c| within each: some 8 s of CPU
-// time in all. From 6000 up to and past the report's bound, the verification program
-// (bench/analysis/NoncentralityVerify.cpp) runs such rows by hand; the tests above compare the
-// searches at the domain end, where both must raise the bound error alike.
-TEST(NoncentralityFastSearch, MatchesTheReferenceOnAWideRandomTable) {
-    struct Band {
-        double minAbsC, maxAbsC;
-        int rows;
-    };
-    std::mt19937_64 random(20261218);
-    for (const Band& band : {Band{60, 600, 24}, Band{600, 6000, 8}}) {
+// time in all. The band from 6000 to 30000 has a test of its own below; the verification program
+// (bench/analysis/NoncentralityVerify.cpp) runs more such rows by hand, and the tests above
+// compare the searches at the domain end, where both must raise the bound error alike.
+namespace {
+
+struct RandomBand {
+    double minAbsC, maxAbsC;
+    int rows;
+};
+
+void ExpectSameSearchesOnBands(std::uint64_t seed, std::initializer_list<RandomBand> bands) {
+    std::mt19937_64 random(seed);
+    for (const RandomBand& band : bands) {
         for (int i = 0; i < band.rows; ++i) {
             const RandomRow row = DrawRow(random, band.minAbsC, band.maxAbsC);
             ExpectSameSearch(row.n - 1, row.c, 0.975L);
             ExpectSameSearch(row.n - 1, row.c, 0.025L);
-            if (HasFailure())
+            if (::testing::Test::HasFailure())
                 return;
         }
     }
+}
+
+} // namespace
+
+TEST(NoncentralityFastSearch, MatchesTheReferenceOnAWideRandomTable) {
+    ExpectSameSearchesOnBands(20261218, {{60, 600, 24}, {600, 6000, 8}});
+}
+
+// Up to |c| = 30000, the far end of the range the report computes (its bound lies at
+// |δ| = 32768): a few rows only, since the reference's searches there take from some seconds to
+// over a minute of CPU time each.
+TEST(NoncentralityFastSearch, MatchesTheReferenceUpToThirtyThousand) {
+    ExpectSameSearchesOnBands(20261219, {{6000, 30000, 3}});
 }
