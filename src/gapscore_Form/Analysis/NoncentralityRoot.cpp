@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "distrib/ChiMixtureT.h"
+#include "distrib/FloatingPointGuard.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -301,8 +302,12 @@ private:
             if (!(F < p_ - BoundAllowance))
                 F = 1;
         }
-        if (F == 1 && ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) != false)
-            return false;
+        if (F == 1) {
+            bracket_.lowerEndAbove = ModuleCdfAboveAtLowerEnd(df_, target_, p_, F);
+            bracket_.lowerEndAsked = true;
+            if (bracket_.lowerEndAbove != false)
+                return false;
+        }
         bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
         bracket_.hiClear = true;
@@ -413,6 +418,29 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
         return true;
     if (F < p - allowance)
         return false;
+    // Closer still: the module's own Cdf there (40-70 ms natively, where the reference's quantile
+    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h).
+    Extended moduleF;
+    {
+        // Its flags, or its error, mean nothing here: the reference's quantile then decides.
+        tFloatingPointFaultWatch watch;
+        try {
+            moduleF = tNon_central_t_distribution(df, -DomainEnd).Cdf(target);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (watch.Raised() != 0 || !std::isfinite(moduleF))
+            return std::nullopt;
+    }
+    const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
+    if (moduleF - p > threshold) {
+        F = moduleF;
+        return true;
+    }
+    if (moduleF - p < -threshold) {
+        F = moduleF;
+        return false;
+    }
     return std::nullopt;
 }
 

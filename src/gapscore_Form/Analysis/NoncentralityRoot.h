@@ -26,6 +26,10 @@ struct RootBracket {
     RootEvaluation lo, hi;
     bool loClear = false, hiClear = false;
     Extended margin = 0;
+    // What ModuleCdfAboveAtLowerEnd answered, where the search asked it (one module Cdf at the
+    // domain end may be part of its answer): the probe at -DomainEnd takes it from here.
+    bool lowerEndAsked = false;
+    std::optional<bool> lowerEndAbove;
 
     bool Closed() const { return hasLo && hasHi; }
     // Both ends closed and neither clear: the margin applies on both sides.
@@ -44,6 +48,8 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
 
 // Whether the module's Cdf at the target and δ = -DomainEnd lies above p (so that the reference's
 // quantile there lies below the target), where the chi mixture settles it: its value farther
-// from p than the module's allowance there (NoncentralityErrorBudget.h). Nothing where it does
-// not (a target >= 0, a value too close to p, an error of the quadrature). F receives the value.
+// from p than the module's allowance there (NoncentralityErrorBudget.h); closer, where the
+// module's own Cdf there lies farther from p than its jitter along x. Nothing where neither does
+// (a target >= 0, a value too close to p, an error). F receives the value that decided, the chi
+// mixture's otherwise.
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p, Extended& F);

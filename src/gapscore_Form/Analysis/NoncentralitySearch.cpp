@@ -122,17 +122,23 @@ private:
         Notice(observer_, Event::MarginProbe);
         // At the domain end the other outcome is the bound error, not a nearby value, so the
         // printed text cannot decide there; the chi mixture does where the module's Cdf lies
-        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms).
-        if (std::fabs(delta) == DomainEnd) {
-            Extended F = 0;
-            const std::optional<bool> above =
-                delta < 0 ? ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) : std::nullopt;
+        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms),
+        // and closer the module's Cdf against its jitter along x (asked once: the root search
+        // may have asked already).
+        if (delta == -DomainEnd) {
+            std::optional<bool> above = bracket_.lowerEndAbove;
+            if (!bracket_.lowerEndAsked) {
+                Extended F = 0;
+                above = ModuleCdfAboveAtLowerEnd(df_, target_, p_, F);
+            }
             if (above) {
                 Notice(observer_, Event::BoundDecision);
                 return *above;
             }
             return ByOneCdf(delta);
         }
+        if (delta == DomainEnd)
+            return ByOneCdf(delta);
         // The allowed exception first: where it holds, the side decides without any Cdf (one
         // Cdf costs milliseconds where the margin is this wide).
         if (PrintedAlike()) {
