@@ -419,7 +419,11 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
     if (F < p - allowance)
         return false;
     // Closer still: the module's own Cdf there (40-70 ms natively, where the reference's quantile
-    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h).
+    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h). In
+    // binary128 (the WebAssembly build) the allowance is no wider than that, and nothing is gained.
+    const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
+    if (!(threshold < allowance))
+        return std::nullopt;
     Extended moduleF;
     {
         // Its flags, or its error, mean nothing here: the reference's quantile then decides.
@@ -432,7 +436,6 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
         if (watch.Raised() != 0 || !std::isfinite(moduleF))
             return std::nullopt;
     }
-    const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
     if (moduleF - p > threshold) {
         F = moduleF;
         return true;
