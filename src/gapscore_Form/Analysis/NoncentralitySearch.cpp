@@ -212,6 +212,10 @@ std::optional<Root> FindRoot(Extended df, Extended target, Extended p,
             if (const auto found = SearchRootByQuadrature(df, target, p, observer)) {
                 if (found->ClosedWithinMargins() && PrintedAlikeAcross(*found, printed))
                     return Root{*found, true};
+                // Settled beyond the domain end before any evaluation, as the series search would
+                // settle it (the same start, the same question), which spares asking again.
+                if (found->lowerEndAsked && found->lowerEndAbove == false)
+                    return Root{*found, std::nullopt};
             }
         } catch (const std::exception&) {
             // The series root search below decides.
