@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2499b37bd6f6311cb2693b1a20eeb7321301bd138f9d2a23c2ca287fe903a738';
+const SourceStamp = '2fe259b4187f466fc02df3c0098d1e420ff0dad88a84841fdc3d1071266e7ba3';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
