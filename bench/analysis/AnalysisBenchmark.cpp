@@ -181,8 +181,9 @@ const std::array<std::string, 8> WorstFieldTexts[] = {
     // 1.9 s before, the reference's own quantile there).
     {"0", "6.5498", "0", "1", "-.5", "9", "83698", "0"},
     {"0", "6.5516", "0", "1", "-.5", "9", "83721", "0"},
-    // The slowest of the search near the domain end for n from 3 to 40 (README), the same band.
+    // The slowest of the search near the domain end (README), in the same band.
     {"0", "9.1234", "0", "1", "-.5", "29", "76306", "0"},
+    {"0", ".3131", "0", "1", "-.5", "1000", "538.35", "0"},
 };
 
 void BM_ComputeWorstInputs(benchmark::State& state) {

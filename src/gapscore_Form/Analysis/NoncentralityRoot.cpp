@@ -302,12 +302,8 @@ private:
             if (!(F < p_ - BoundAllowance))
                 F = 1;
         }
-        if (F == 1) {
-            bracket_.lowerEndAbove = ModuleCdfAboveAtLowerEnd(df_, target_, p_, F);
-            bracket_.lowerEndAsked = true;
-            if (bracket_.lowerEndAbove != false)
-                return false;
-        }
+        if (F == 1 && ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) != false)
+            return false;
         bracket_.hi = RootEvaluation{delta, F, HeldNormalQuantile(F) - zp_};
         bracket_.hasHi = true;
         bracket_.hiClear = true;
@@ -402,6 +398,37 @@ RootBracket SearchRoot(Extended df, Extended target, Extended p,
     return RootSearch(df, target, p, observer, false).Run();
 }
 
+namespace {
+
+// The module's Cdf at the target and δ = -DomainEnd; nothing where it fails or raises a flag (its
+// flags, or its error, mean nothing here: the reference's quantile then decides). The last answer
+// is kept: the quadrature's root search, the series' and the probe at -DomainEnd may each ask the
+// same question, at 40-70 ms an answer.
+std::optional<Extended> ModuleCdfAtLowerEnd(Extended df, Extended target) {
+    struct Answer {
+        Extended df, target;
+        std::optional<Extended> F;
+    };
+    thread_local std::optional<Answer> last;
+    if (last && last->df == df && last->target == target)
+        return last->F;
+    std::optional<Extended> F;
+    {
+        tFloatingPointFaultWatch watch;
+        try {
+            const Extended value = tNon_central_t_distribution(df, -DomainEnd).Cdf(target);
+            if (watch.Raised() == 0 && std::isfinite(value))
+                F = value;
+        } catch (const std::exception&) {
+            // Nothing: the reference's quantile decides.
+        }
+    }
+    last = Answer{df, target, F};
+    return F;
+}
+
+} // namespace
+
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p,
                                              Extended& F) {
     if (!(target < 0))
@@ -424,18 +451,10 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
     const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
     if (!(threshold < allowance))
         return std::nullopt;
-    Extended moduleF;
-    {
-        // Its flags, or its error, mean nothing here: the reference's quantile then decides.
-        tFloatingPointFaultWatch watch;
-        try {
-            moduleF = tNon_central_t_distribution(df, -DomainEnd).Cdf(target);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (watch.Raised() != 0 || !std::isfinite(moduleF))
-            return std::nullopt;
-    }
+    const std::optional<Extended> module = ModuleCdfAtLowerEnd(df, target);
+    if (!module)
+        return std::nullopt;
+    const Extended moduleF = *module;
     if (moduleF - p > threshold) {
         F = moduleF;
         return true;

@@ -26,10 +26,6 @@ struct RootBracket {
     RootEvaluation lo, hi;
     bool loClear = false, hiClear = false;
     Extended margin = 0;
-    // What ModuleCdfAboveAtLowerEnd answered, where the search asked it (one module Cdf at the
-    // domain end may be part of its answer): the probe at -DomainEnd takes it from here.
-    bool lowerEndAsked = false;
-    std::optional<bool> lowerEndAbove;
 
     bool Closed() const { return hasLo && hasHi; }
     // Both ends closed and neither clear: the margin applies on both sides.

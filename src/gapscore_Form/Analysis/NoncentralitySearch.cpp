@@ -123,22 +123,17 @@ private:
         // At the domain end the other outcome is the bound error, not a nearby value, so the
         // printed text cannot decide there; the chi mixture does where the module's Cdf lies
         // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms),
-        // and closer the module's Cdf against its jitter along x (asked once: the root search
-        // may have asked already).
-        if (delta == -DomainEnd) {
-            std::optional<bool> above = bracket_.lowerEndAbove;
-            if (!bracket_.lowerEndAsked) {
-                Extended F = 0;
-                above = ModuleCdfAboveAtLowerEnd(df_, target_, p_, F);
-            }
+        // and closer the module's own Cdf there against its jitter along x.
+        if (std::fabs(delta) == DomainEnd) {
+            Extended F = 0;
+            const std::optional<bool> above =
+                delta < 0 ? ModuleCdfAboveAtLowerEnd(df_, target_, p_, F) : std::nullopt;
             if (above) {
                 Notice(observer_, Event::BoundDecision);
                 return *above;
             }
             return ByOneCdf(delta);
         }
-        if (delta == DomainEnd)
-            return ByOneCdf(delta);
         // The allowed exception first: where it holds, the side decides without any Cdf (one
         // Cdf costs milliseconds where the margin is this wide).
         if (PrintedAlike()) {
@@ -212,10 +207,6 @@ std::optional<Root> FindRoot(Extended df, Extended target, Extended p,
             if (const auto found = SearchRootByQuadrature(df, target, p, observer)) {
                 if (found->ClosedWithinMargins() && PrintedAlikeAcross(*found, printed))
                     return Root{*found, true};
-                // Settled beyond the domain end before any evaluation, as the series search would
-                // settle it (the same start, the same question), which spares asking again.
-                if (found->lowerEndAsked && found->lowerEndAbove == false)
-                    return Root{*found, std::nullopt};
             }
         } catch (const std::exception&) {
             // The series root search below decides.
