@@ -400,18 +400,20 @@ RootBracket SearchRoot(Extended df, Extended target, Extended p,
 
 namespace {
 
+// The answer kept while a LowerEndAnswersKept lives on this thread.
+struct LowerEndAnswer {
+    Extended df, target;
+    std::optional<Extended> F;
+};
+thread_local bool keepingLowerEndAnswers = false;
+thread_local std::optional<LowerEndAnswer> keptLowerEndAnswer;
+
 // The module's Cdf at the target and δ = -DomainEnd; nothing where it fails or raises a flag (its
-// flags, or its error, mean nothing here: the reference's quantile then decides). The last answer
-// is kept: the quadrature's root search, the series' and the probe at -DomainEnd may each ask the
-// same question, at 40-70 ms an answer.
+// flags, or its error, mean nothing here: the reference's quantile then decides).
 std::optional<Extended> ModuleCdfAtLowerEnd(Extended df, Extended target) {
-    struct Answer {
-        Extended df, target;
-        std::optional<Extended> F;
-    };
-    thread_local std::optional<Answer> last;
-    if (last && last->df == df && last->target == target)
-        return last->F;
+    std::optional<LowerEndAnswer>& kept = keptLowerEndAnswer;
+    if (kept && kept->df == df && kept->target == target)
+        return kept->F;
     std::optional<Extended> F;
     {
         tFloatingPointFaultWatch watch;
@@ -423,7 +425,8 @@ std::optional<Extended> ModuleCdfAtLowerEnd(Extended df, Extended target) {
             // Nothing: the reference's quantile decides.
         }
     }
-    last = Answer{df, target, F};
+    if (keepingLowerEndAnswers)
+        kept = LowerEndAnswer{df, target, F};
     return F;
 }
 
@@ -472,4 +475,14 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
     if (!search.QuadratureSuits())
         return std::nullopt;
     return search.Run();
+}
+
+LowerEndAnswersKept::LowerEndAnswersKept() {
+    keepingLowerEndAnswers = true;
+    keptLowerEndAnswer.reset();
+}
+
+LowerEndAnswersKept::~LowerEndAnswersKept() {
+    keepingLowerEndAnswers = false;
+    keptLowerEndAnswer.reset();
 }

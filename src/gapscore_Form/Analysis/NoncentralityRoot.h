@@ -49,3 +49,14 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
 // (a target >= 0, a value too close to p, an error). F receives the value that decided, the chi
 // mixture's otherwise.
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p, Extended& F);
+
+// While one lives, the module's Cdf at the domain end that ModuleCdfAboveAtLowerEnd computes
+// (40-70 ms natively) is kept on this thread for the next same question: one limit search asks
+// it up to three times (the quadrature's root search, the series', the probe at -DomainEnd).
+class LowerEndAnswersKept {
+public:
+    LowerEndAnswersKept();
+    ~LowerEndAnswersKept();
+    LowerEndAnswersKept(const LowerEndAnswersKept&) = delete;
+    LowerEndAnswersKept& operator=(const LowerEndAnswersKept&) = delete;
+};

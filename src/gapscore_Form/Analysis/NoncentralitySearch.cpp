@@ -234,6 +234,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
     NoncentralitySearchTrace local;
     NoncentralitySearchTrace& record = trace != nullptr ? *trace : local;
     ProbeDistribution probes(df); // first, so that a bad df fails as the reference's does
+    const LowerEndAnswersKept kept;
 
     const std::optional<Root> root = FindRoot(df, target, p, printed, observer);
     if (!root) {
