@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2fe259b4187f466fc02df3c0098d1e420ff0dad88a84841fdc3d1071266e7ba3';
+const SourceStamp = '52f425a6ba72ff938172af7366479e59b7e038d4954a94c1a6e2227ce341fb8d';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
