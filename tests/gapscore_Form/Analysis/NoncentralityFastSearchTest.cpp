@@ -232,7 +232,7 @@ TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheRef
 // mixture (only where the case lies, not what it must give): the answer at the domain end is that
 // of the reference's quantile there, with no real quantile; the refused worksheet input ends in
 // the reference's own error (the reference's whole search, some seconds, for that one only).
-TEST(NoncentralityFastSearch, RootsWithinAJitterOfTheDomainEndAreDecidedAsTheReferenceDecides) {
+TEST(NoncentralityFastSearch, RootsInsideTheAllowanceAtTheDomainEndAreDecidedByOneModuleCdf) {
     struct Case {
         Extended df, target, p;
     };
