@@ -449,8 +449,9 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
     if (F < p - allowance)
         return false;
     // Closer still: the module's own Cdf there (40-70 ms natively, where the reference's quantile
-    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h). In
-    // binary128 (the WebAssembly build) the allowance is no wider than that, and nothing is gained.
+    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h). Where
+    // the allowance is no wider than that threshold nothing is gained; in binary128 (the
+    // WebAssembly build) the two differ only by a few 1e-11, both set by the tolerances.
     const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
     if (!(threshold < allowance))
         return std::nullopt;
