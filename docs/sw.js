@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '52f425a6ba72ff938172af7366479e59b7e038d4954a94c1a6e2227ce341fb8d';
+const SourceStamp = '876a011f9a278b464697585a0ce93df72b6100d4825eca25053eefd22508d551';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
