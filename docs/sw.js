@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2940eaf37c41574fd2ef04d89933a340a7faa5101ecbf71dc59fb24a3f8ed65f';
+const SourceStamp = '876a011f9a278b464697585a0ce93df72b6100d4825eca25053eefd22508d551';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

@@ -62,6 +62,7 @@
 #include <cmath>
 #include <limits>
 
+#include "distrib/MathFunctions.h"
 #include "distrib/StandardNormal.h"
 #include "distrib/StopTolerances.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -136,6 +137,68 @@ Extended ModuleCdfAllowanceAtLowerEnd(Extended df, Extended F) {
     const Extended upperTail = std::fmin(std::fmax(1 - F, Extended{0}), Extended{1});
     return OneCdfSafety *
            (RoundingsPerTerm * RoundingBound(-DomainEnd, df) * upperTail + tolerances);
+}
+
+// One Cdf at the lower domain end (δ = -DomainEnd, λ = 2^29, a target x < 0): the jitter along x
+// alone, counted operation by operation rather than by the rounding bound above, which takes every
+// exponential's rounding as jitter. At a fixed δ the weights, lnΓ(ν/2) and the incomplete gamma
+// are the same numbers at every x, so their rounding scales S smoothly and cancels as the
+// systematic error does. What moves with x (the reflected point X = -x > 0, y = X²/(X² + ν)):
+//  - the incomplete betas I_y(a, b), a = k0 + c, b = ν/2, at k0 (MathFunctions.cpp): their
+//    prefactor is exp(((lnΓ(a + b) + a ln y) + b ln(1 - y)) - lnΓ(a) - lnΓ(b)). The two
+//    additions round at the size L = |lnΓ(a + b)| + |a ln y| + |b ln(1 - y)| (some 1e10 here), by
+//    at most u·L each; the products a ln y and b ln(1 - y) carry some 3u of their size (ln within
+//    an ulp, the product's rounding); the exponential a few u. Below the beta's mean the module
+//    returns the prefactor times the fraction, so I moves by that relative error times I; above it
+//    one minus that, so by it times 1 - I: times the side it computes. Every I_k of the series is
+//    I_k0 plus increments and moves by as much, and the weights of each series sum to at most 1/2
+//    (½ Σ Poisson for p, ½ erf(√λ) for q): S moves by half the error times the side, per series;
+//  - the increments at k0, exp(lnΓ-difference + a ln y + b ln(1 - y)): the same count at the size
+//    of those three terms (a few hundred to a few million). It scales every increment alike, which
+//    moves each I_k - I_k0 (at most 1) by that relative error: S by half of it, per series;
+//  - the recurrences: some 16 √λ steps of a few operations each, each rounding by u.
+// Deciding needs the computed F above p at every point from the target on (or below it up to the
+// target): the errors at two points, so twice the bound. The sides are those at the target; the
+// points that matter lie within a few jitters' worth of F of it, where they agree to many digits.
+// As above, a value decides only ten times that far from p, with the tolerances of the series and
+// searches added.
+constexpr Extended OperationsPerStep = 8;
+constexpr Extended StepsPerRootLambda = 16;
+constexpr Extended ProductRoundings = 3;
+constexpr Extended ExponentialRoundings = 4;
+constexpr Extended TwoPoints = 2;
+
+Extended OneCdfThresholdAtLowerEnd(Extended df, Extended target) {
+    const Extended delta = -DomainEnd;
+    if (!(target < 0))
+        return OneCdfThreshold(delta, df);
+    // As the module sets its series up (NonCentralTDistribution.cpp).
+    const Extended lambda = delta * delta / 2;
+    const Extended k0 = std::nearbyint(lambda);
+    const Extended b = df / 2;
+    const Extended xx = target * target;
+    const Extended y = xx / (xx + df);
+    const Extended powers = std::fabs(k0 * std::log(y)) + std::fabs(b * std::log1p(-y));
+    Extended bound = OperationsPerStep * StepsPerRootLambda * std::sqrt(lambda) * UnitRoundoff;
+    for (const Extended c : {Extended{0.5L}, Extended{1}}) {
+        const Extended a = k0 + c;
+        const Extended beta = IncompleteBeta(y, a, b);
+        // IncompleteBeta answers 1 (or 0) on an error, which says nothing of the side.
+        Extended side = 1;
+        if (beta > 0 && beta < 1)
+            side = y < (a + 1) / (a + b + 2) ? beta : 1 - beta;
+        const Extended betaSize = std::fabs(LogGamma(a + b)) + powers;
+        const Extended incrementSize =
+            std::fabs(LogGamma(a + b) - LogGamma(a + 1) - LogGamma(b)) + powers;
+        const auto relativeError = [&](Extended size) {
+            return UnitRoundoff * (2 * size + ProductRoundings * powers + ExponentialRoundings);
+        };
+        bound += (relativeError(betaSize) * side + relativeError(incrementSize)) / 2;
+    }
+    if (!std::isfinite(bound))
+        return OneCdfThreshold(delta, df);
+    return OneCdfSafety *
+           (QuantileStopJitter + SeriesCutOffJitter + FractionJitter + TwoPoints * bound);
 }
 
 // Natively only a margin wider than the reference's last bracket, where a real quantile costs

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "distrib/ChiMixtureT.h"
+#include "distrib/FloatingPointGuard.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -324,6 +325,40 @@ RootBracket SearchRoot(Extended df, Extended target, Extended p,
     return RootSearch(df, target, p, observer, false).Run();
 }
 
+namespace {
+
+// The answer kept while a LowerEndAnswersKept lives on this thread.
+struct LowerEndAnswer {
+    Extended df, target;
+    std::optional<Extended> F;
+};
+thread_local bool keepingLowerEndAnswers = false;
+thread_local std::optional<LowerEndAnswer> keptLowerEndAnswer;
+
+// The module's Cdf at the target and δ = -DomainEnd; nothing where it fails or raises a flag (its
+// flags, or its error, mean nothing here: the reference's quantile then decides).
+std::optional<Extended> ModuleCdfAtLowerEnd(Extended df, Extended target) {
+    std::optional<LowerEndAnswer>& kept = keptLowerEndAnswer;
+    if (kept && kept->df == df && kept->target == target)
+        return kept->F;
+    std::optional<Extended> F;
+    {
+        tFloatingPointFaultWatch watch;
+        try {
+            const Extended value = tNon_central_t_distribution(df, -DomainEnd).Cdf(target);
+            if (watch.Raised() == 0 && std::isfinite(value))
+                F = value;
+        } catch (const std::exception&) {
+            // Nothing: the reference's quantile decides.
+        }
+    }
+    if (keepingLowerEndAnswers)
+        kept = LowerEndAnswer{df, target, F};
+    return F;
+}
+
+} // namespace
+
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p,
                                              Extended& F) {
     if (!(target < 0))
@@ -340,6 +375,25 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
         return true;
     if (F < p - allowance)
         return false;
+    // Closer still: the module's own Cdf there (40-70 ms natively, where the reference's quantile
+    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h). Where
+    // the allowance is no wider than that threshold nothing is gained; in binary128 (the
+    // WebAssembly build) the two differ only by a few 1e-11, both set by the tolerances.
+    const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
+    if (!(threshold < allowance))
+        return std::nullopt;
+    const std::optional<Extended> module = ModuleCdfAtLowerEnd(df, target);
+    if (!module)
+        return std::nullopt;
+    const Extended moduleF = *module;
+    if (moduleF - p > threshold) {
+        F = moduleF;
+        return true;
+    }
+    if (moduleF - p < -threshold) {
+        F = moduleF;
+        return false;
+    }
     return std::nullopt;
 }
 
@@ -349,4 +403,14 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
     if (!search.QuadratureSuits())
         return std::nullopt;
     return search.Run();
+}
+
+LowerEndAnswersKept::LowerEndAnswersKept() {
+    keepingLowerEndAnswers = true;
+    keptLowerEndAnswer.reset();
+}
+
+LowerEndAnswersKept::~LowerEndAnswersKept() {
+    keepingLowerEndAnswers = false;
+    keptLowerEndAnswer.reset();
 }

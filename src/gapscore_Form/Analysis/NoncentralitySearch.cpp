@@ -122,7 +122,8 @@ private:
         Notice(observer_, Event::MarginProbe);
         // At the domain end the other outcome is the bound error, not a nearby value, so the
         // printed text cannot decide there; the chi mixture does where the module's Cdf lies
-        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms).
+        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms),
+        // and closer the module's own Cdf there against its jitter along x.
         if (std::fabs(delta) == DomainEnd) {
             Extended F = 0;
             const std::optional<bool> above =
@@ -233,6 +234,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
     NoncentralitySearchTrace local;
     NoncentralitySearchTrace& record = trace != nullptr ? *trace : local;
     ProbeDistribution probes(df); // first, so that a bad df fails as the reference's does
+    const LowerEndAnswersKept kept;
 
     const std::optional<Root> root = FindRoot(df, target, p, printed, observer);
     if (!root) {

@@ -3,6 +3,7 @@
 // the same bracket and numbers of probes, the same error with the same message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -224,6 +225,61 @@ TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheRef
     }
 }
 
+// Roots within 1e-9 to 1e-8 in probability of -32768 (the chi mixture's F at the target that
+// close to p): inside the module's allowance at the domain end, where the reference's own
+// quantile there (some 30 module Cdfs at λ ≈ 5.4e8, 1.4 s) used to decide. One module Cdf decides
+// them now, against its jitter along x. Two worksheet inputs (one refused, one with limits) and a
+// seeded set on both sides of p at other degrees of freedom, placed by bisection on the chi
+// mixture (only where the case lies, not what it must give): the answer at the domain end is that
+// of the reference's quantile there, with no real quantile; the refused worksheet input ends in
+// the reference's own error (the reference's whole search, some seconds, for that one only).
+TEST(NoncentralityFastSearch, RootsInsideTheAllowanceAtTheDomainEndAreDecidedByOneModuleCdf) {
+    struct Case {
+        Extended df, target, p;
+    };
+    std::vector<Case> cases = {{8, -22133.3763614003291877L, 0.975L},  // 0 6.5498 0 1 -.5 9 83698 0
+                               {8, -22133.3759174055157928L, 0.975L}}; // 0 6.5516 0 1 -.5 9 83721 0
+    std::mt19937_64 random(20261219);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 2; ++i) {
+        const Extended df = std::round(std::exp(std::log(3.0) + unit(random) * std::log(3e5)));
+        const Extended p = i == 0 ? 0.975L : 0.025L;
+        const Extended off = (i % 2 == 0 ? 1 : -1) * (1e-9L + unit(random) * 9e-9L);
+        const Extended kappa = NonCentralityForCdf(-20000, df, p) / -20000;
+        Extended lo = -(DomainEnd + 5) / kappa, hi = -(DomainEnd - 5) / kappa;
+        for (int step = 0; step < 100; ++step) {
+            const Extended mid = (lo + hi) / 2;
+            (NonCentralTLowerCdf(mid, df, -DomainEnd).cdf < p + off ? lo : hi) = mid;
+        }
+        cases.push_back({df, static_cast<double>(lo), p});
+    }
+    for (const Case& c : cases) {
+        const std::string name = Describe(c.df, c.target, c.p);
+        const Extended F = NonCentralTLowerCdf(c.target, c.df, -DomainEnd).cdf;
+        ASSERT_LT(std::fabs(F - c.p), ModuleCdfAllowanceAtLowerEnd(c.df, F)) << name;
+        const bool refused = QuantileAt(c.df, -DomainEnd, c.p) > c.target;
+        const Extended rootN = std::sqrt(c.df + 1);
+        NoncentralitySearchCounts counts;
+        if (refused) {
+            EXPECT_THROW(FindNoncentrality(
+                             c.df, c.target, c.p, nullptr,
+                             [rootN](Extended d) { return PrintedLimit(d, rootN); }, &counts),
+                         EArgumentError)
+                << name;
+            EXPECT_EQ(counts.probesByQuantile, 1) << name; // at -65536
+            if (&c == &cases.front())
+                ExpectSameSearch(c.df, c.target, c.p);
+        } else {
+            const Extended delta = FindNoncentrality(
+                c.df, c.target, c.p, nullptr,
+                [rootN](Extended d) { return PrintedLimit(d, rootN); }, &counts);
+            EXPECT_GT(delta, -DomainEnd) << name;
+            EXPECT_EQ(counts.probesByQuantile, 0) << name;
+        }
+        EXPECT_GE(counts.boundDecisions, 1) << name;
+    }
+}
+
 // What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within its
 // allowance there (checked to a tenth of it) of the chi-mixture distribution function, where the
 // root lies within a few units of the domain end. The two are independent algorithms (a series
@@ -324,3 +380,42 @@ TEST(NoncentralityFastSearch, MatchesTheReferenceOnAWideRandomTable) {
 TEST(NoncentralityFastSearch, MatchesTheReferenceUpToThirtyThousand) {
     ExpectSameSearchesOnBands(20261219, {{6000, 30000, 3}});
 }
+
+// What deciding by one module Cdf at the domain end relies on: along x, at δ = -32768, the module's
+// Cdf departs from a straight line (its smooth part, over a stretch this short) by less than the
+// counted jitter, well inside the threshold (a tenth of which is the counted jitter and the
+// tolerances). Near the 0.975 and 0.025 roots, at degrees of freedom from 8 to 999998.
+TEST(NoncentralityFastSearch, ModuleCdfAlongXAtTheDomainEndStaysWithinItsJitter) {
+    struct Case {
+        Extended df, p;
+    };
+    for (const Case& c : {Case{8, 0.975L}, Case{299, 0.025L}, Case{999998, 0.975L}}) {
+        const Extended kappa = NonCentralityForCdf(-20000, c.df, c.p) / -20000;
+        const Extended target = -DomainEnd / kappa;
+        const tNon_central_t_distribution module(c.df, -DomainEnd);
+        // A stretch over which F moves by some 1e-10: x moves by that over the density.
+        const Extended step = 1e-11L / module.Density(target);
+        constexpr int Points = 9;
+        Extended xs[Points], Fs[Points];
+        Extended sx = 0, sF = 0;
+        for (int i = 0; i < Points; ++i) {
+            xs[i] = (i - Points / 2) * step;
+            Fs[i] = module.Cdf(target + xs[i]);
+            sx += xs[i];
+            sF += Fs[i];
+        }
+        const Extended mx = sx / Points, mF = sF / Points;
+        Extended sxx = 0, sxF = 0;
+        for (int i = 0; i < Points; ++i) {
+            sxx += (xs[i] - mx) * (xs[i] - mx);
+            sxF += (xs[i] - mx) * (Fs[i] - mF);
+        }
+        const Extended slope = sxF / sxx;
+        Extended worst = 0;
+        for (int i = 0; i < Points; ++i)
+            worst = std::max(worst, std::fabs(Fs[i] - (mF + slope * (xs[i] - mx))));
+        EXPECT_LT(worst, OneCdfThresholdAtLowerEnd(c.df, target) / 10)
+            << Describe(c.df, target, c.p);
+    }
+}
+
