@@ -418,4 +418,3 @@ TEST(NoncentralityFastSearch, ModuleCdfAlongXAtTheDomainEndStaysWithinItsJitter)
             << Describe(c.df, target, c.p);
     }
 }
-
