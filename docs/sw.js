@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2499b37bd6f6311cb2693b1a20eeb7321301bd138f9d2a23c2ca287fe903a738';
+const SourceStamp = 'c12ddc7c879cd26b7293a1d485a4da2d95376d20c389a1053d7a09d062cdeb48';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
