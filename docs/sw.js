@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = 'c12ddc7c879cd26b7293a1d485a4da2d95376d20c389a1053d7a09d062cdeb48';
+const SourceStamp = '502e640401c1e2bad808b98fb01e0bc2d42bd1bd02f1b48a7648f62c0b5dc84d';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

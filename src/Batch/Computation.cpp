@@ -151,6 +151,7 @@ ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs) {
     return outcome;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string FieldTextOf(double value) {
     if (std::isnan(value))
         return "";
@@ -162,3 +163,4 @@ std::string FieldTextOf(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
+#endif
