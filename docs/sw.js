@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '876a011f9a278b464697585a0ce93df72b6100d4825eca25053eefd22508d551';
+const SourceStamp = '502e640401c1e2bad808b98fb01e0bc2d42bd1bd02f1b48a7648f62c0b5dc84d';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

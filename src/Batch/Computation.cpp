@@ -156,6 +156,7 @@ ReportOutcome ComputeReport(const FieldTexts& texts, Dialogs& dialogs,
     return outcome;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string FieldTextOf(double value) {
     if (std::isnan(value))
         return "";
@@ -167,3 +168,4 @@ std::string FieldTextOf(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
+#endif
