@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '15a7e296e488f96ad7dcc0944723ffc384267f4534c949d021265581462d6dd0';
+const SourceStamp = '502e640401c1e2bad808b98fb01e0bc2d42bd1bd02f1b48a7648f62c0b5dc84d';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

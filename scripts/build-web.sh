@@ -18,7 +18,7 @@ if [ "${1:-}" = "--publish" ]; then
     shift
 fi
 OUT="${1:-$ROOT/build-web}"
-mkdir -p "$OUT/obj"
+mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 
 # The module is linked as gapscore-core.js and gapscore-core.wasm; the page carries the .wasm
@@ -33,50 +33,22 @@ if [ -z "${EM_CACHE:-}" ]; then
     fi
 fi
 
-# The core's C++ files, one a line (also read by web/source_stamp.py).
-mapfile -t SOURCES < <(grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/web/core-sources.txt")
-
-# The clone's folder is left out of the objects (assertions name their files), so that a
-# build in any folder gives the same bytes.
-CXXFLAGS=(-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -Wpedantic -Wshadow -Werror
-          -I"$ROOT/src" -ffile-prefix-map="$ROOT/=")
-EXPORTS='["_gapscore_filter_key","_gapscore_limit_length","_gapscore_check_fields","_gapscore_compute","_gapscore_command_line_report","_gapscore_normative_file_text","_gapscore_open_normative","_gapscore_filter_paste","_malloc","_free","_gapscore_texts","_gapscore_binary128_error"]'
-LDFLAGS=(-O2 -fwasm-exceptions -sMODULARIZE=1 -sEXPORT_NAME=createGapscoreCore
-         -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker,node
-         -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS="$EXPORTS"
-         -sEXPORTED_RUNTIME_METHODS='["ccall","cwrap","UTF8ToString","stringToUTF8","lengthBytesUTF8","writeArrayToMemory"]')
-
 # Debian's emscripten runs its JavaScript tools (acorn) from Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-# Objects of another compiler or other flags are compiled anew.
-compiler="$(em++ --version | sed -n 1p) ${CXXFLAGS[*]}"
-if [ "$(cat "$OUT/obj/compiler" 2>/dev/null || true)" != "$compiler" ]; then
-    rm -f "$OUT"/obj/*.o
-    printf '%s\n' "$compiler" >"$OUT/obj/compiler"
+# The core is CMake's build with emscripten's toolchain: the same library targets the desktop
+# program links and the page's module over them (web/core/CMakeLists.txt, where its link flags
+# and exports are; the compile flags are in the root CMakeLists.txt). CMake compiles what changed,
+# two at a time (the machine is shared); another emscripten starts the build folder anew.
+CORE="$OUT/core-build"
+compiler="$(em++ --version | sed -n 1p)"
+if [ "$(cat "$CORE/compiler" 2>/dev/null || true)" != "$compiler" ]; then
+    rm -rf "$CORE"
+    mkdir -p "$CORE"
+    printf '%s\n' "$compiler" >"$CORE/compiler"
 fi
-compile() { # an object appears only when complete: a stopped build leaves none half-made
-    nice em++ "${CXXFLAGS[@]}" -c "$1" -o "$2.part" && mv "$2.part" "$2"
-}
-
-# Compiles what changed (two at a time: the machine is shared), then links.
-objects=()
-pids=()
-for source in "${SOURCES[@]}"; do
-    object="$OUT/obj/$(echo "$source" | tr '/' '_').o"
-    objects+=("$object")
-    if [ ! -f "$object" ] || [ "$ROOT/$source" -nt "$object" ] ||
-       [ -n "$(find "$ROOT/src" "$ROOT/web/core" -name '*.h' -newer "$object" -print -quit)" ]; then
-        compile "$ROOT/$source" "$object" &
-        pids+=($!)
-        if [ ${#pids[@]} -ge 2 ]; then
-            wait "${pids[0]}"
-            pids=("${pids[@]:1}")
-        fi
-    fi
-done
-for pid in "${pids[@]}"; do wait "$pid"; done
-nice em++ "${LDFLAGS[@]}" "${objects[@]}" -o "$OUT/gapscore-core.js"
+nice emcmake cmake -S "$ROOT" -B "$CORE" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$OUT" >/dev/null
+nice cmake --build "$CORE" --target gapscore_web_core -j 2
 
 # The page: the template with the module and the page's scripts put in place.
 python3 "$ROOT/web/assemble.py" "$ROOT/web" "$OUT/gapscore-core.js" "$OUT/gapscore-core.wasm" \

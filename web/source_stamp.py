@@ -3,17 +3,22 @@
 """The source stamp of the published page: a SHA-256 over every file of the clone that the
 site in docs/ is made from, so that a page built from other sources carries another stamp.
 
-The files: the C++ sources of the WebAssembly core (web/core-sources.txt) with every header
-they include from the clone, followed transitively; the page's own files (web/, web/core/,
-web/site/, but not the test tools' package files); the build script; and the icon files the
-site ships. Each file counts with its path and its bytes, line ends read as LF (so that a
-checkout with CR LF line ends gives the same stamp).
+The files: the C++ sources of the WebAssembly core (the page's module and the libraries it
+links, as a configure of the clone lists them) with every header they include from the clone,
+followed transitively; the page's own files (web/, web/core/, web/site/, but not the test
+tools' package files); the build scripts (scripts/build-web.sh, the root CMakeLists.txt and
+those of the core's folders); and the icon files the site ships. Each file counts with its path
+and its bytes, line ends read as LF (so that a checkout with CR LF line ends gives the same
+stamp).
 
     source_stamp.py [ROOT]        prints the stamp of the clone at ROOT (default: this one)
     source_stamp.py --files       lists the files it covers"""
+import functools
 import hashlib
 import re
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 # The icons that web/publish.py copies into docs/icons/.
@@ -27,10 +32,17 @@ NOT_PAGE_FILES = {'package.json', 'package-lock.json', 'CMakeLists.txt'}
 INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
+@functools.lru_cache
 def core_sources(root):
-    listing = (root / 'web/core-sources.txt').read_text(encoding='utf-8')
-    return [line.strip() for line in listing.splitlines()
-            if line.strip() and not line.lstrip().startswith('#')]
+    """The core's C++ files, from the clone's root, as CMake lists them: web/core/CMakeLists.txt
+    writes web-core-sources.txt from the page's module and the libraries it links. Only a
+    configure with GAPSCORE_CORE_ONLY and the host's compiler: no build."""
+    with tempfile.TemporaryDirectory(prefix='gapscore-stamp-') as build:
+        subprocess.run(['cmake', '-S', str(root), '-B', build, '-DGAPSCORE_CORE_ONLY=ON',
+                        '-DGAPSCORE_BUILD_PYTHON=OFF', '-DGAPSCORE_BUILD_TESTS=OFF'],
+                       check=True, stdout=subprocess.DEVNULL)
+        listing = (Path(build) / 'web-core-sources.txt').read_text(encoding='utf-8')
+    return tuple(line for line in listing.splitlines() if line)
 
 
 def with_included_headers(root, sources):
@@ -55,8 +67,12 @@ def with_included_headers(root, sources):
 
 def stamped_files(root):
     root = Path(root).resolve()
-    files = with_included_headers(root, core_sources(root))
+    sources = core_sources(root)
+    files = with_included_headers(root, sources)
+    # The build scripts: the page's, and the CMake files whose targets and flags make the core.
     files.add('scripts/build-web.sh')
+    files.add('CMakeLists.txt')
+    files.update((Path(source).parent / 'CMakeLists.txt').as_posix() for source in sources)
     for folder in ('web', 'web/core', 'web/site'):
         for path in (root / folder).iterdir():
             if path.is_file() and path.name not in NOT_PAGE_FILES:

@@ -157,6 +157,14 @@ const FieldTexts WorstFieldTexts[] = {
     // The slowest near n = 999999 in the identity corpus, with limits of 0.000% and of 45%.
     {"-193.8", "347", "98", "52", "0", "997263", "3066", "2446"},
     {"4.042", "2.6", "-1.5", "3.23", "-.5", "921011", "4", "-.9"},
+    // Their 0.975 root lies within the allowance at the domain end of -32768, by 5.1e-9 (refused)
+    // and 1.1e-9 (limits) in probability: decided by one module Cdf there against its jitter along
+    // x (1.4 and 1.9 s before, the reference's own quantile there).
+    {"0", "6.5498", "0", "1", "-.5", "9", "83698", "0"},
+    {"0", "6.5516", "0", "1", "-.5", "9", "83721", "0"},
+    // The slowest of the search near the domain end (README), in the same band.
+    {"0", "9.1234", "0", "1", "-.5", "29", "76306", "0"},
+    {"0", ".3131", "0", "1", "-.5", "1000", "538.35", "0"},
 };
 
 void BM_ComputeWorstInputs(benchmark::State& state) {

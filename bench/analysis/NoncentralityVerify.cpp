@@ -27,7 +27,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/NoncentralitySearch.h"
 #include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"

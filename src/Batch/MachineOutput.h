@@ -3,8 +3,8 @@
 // and the batch's CSV row for a single report. The numbers are the batch's own (ComputeColumns),
 // at full precision with "." as the decimal point whatever the locale or the input's format.
 //
-// One JSON object:
-//   {"gapscore_version":"1.0","row":2,"inputs":{"id":"Case 12","score_x":"80",...},
+// One JSON object ("gapscore_version" holds the version of the program that wrote it):
+//   {"gapscore_version":"<version>","row":2,"inputs":{"id":"Case 12","score_x":"80",...},
 //    "z_x":-1.3333333333333333,...,"upper_95":4.5,"error":""}
 // "row" (the row as a spreadsheet shows it: CsvRecord::rowNumber) only for a batch; "inputs" holds
 // every input column as written (texts, as the checks read them), with --controls the six

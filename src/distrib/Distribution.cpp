@@ -2,6 +2,7 @@
 // The distribution framework: argument checks, parameter checking and the base operations.
 #include "distrib/Distribution.h"
 
+#include "distrib/DistributionErrors.h"
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MessageIds.h"
 #include "distrib/UniformRandom.h"

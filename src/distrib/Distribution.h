@@ -1,41 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The distribution framework: parameter descriptors, the argument checks and their error type,
-// the floating-point error type, and the class tree whose thirteen virtual operations every
-// distribution answers (density, distribution function, quantile, moments, random variates).
+// The distribution framework: parameter descriptors, the argument checks, and the class tree
+// whose thirteen virtual operations every distribution answers (density, distribution function,
+// quantile, moments, random variates). The errors they raise: DistributionErrors.h.
 //
 // Reals are extended (80-bit, 64-bit significand). Parameter limits are exclusive. An argument
 // error carries only the text of the broken limit ("0", "2147483647", ...) or an empty text; the
 // value that broke the rule is part of no message.
 #pragma once
 
+#include "distrib/DistributionErrors.h"
 #include "distrib/Extended.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-
-// A broken parameter or argument rule of the distributions module. what() is the message text:
-// the broken limit's text (BoundText) or empty.
-class EArgumentError : public std::runtime_error {
-public:
-    explicit EArgumentError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// An arithmetic fault inside the module: an invalid operation, a division by zero or an overflow
-// (underflow and inexact results pass). what() names the fault in words, for example
-// "floating-point overflow".
-class EFloatingPointError : public std::runtime_error {
-public:
-    explicit EFloatingPointError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// An iteration that ran past its safety bound without settling. The bounds are far beyond what
-// any ordinary argument needs; reaching one means the arithmetic has gone astray, so this is a
-// kind of floating-point error for every handler that catches those.
-class EConvergenceError : public EFloatingPointError {
-public:
-    explicit EConvergenceError(const std::string& message) : EFloatingPointError(message) {}
-};
 
 // One parameter of a distribution: its value and its exclusive limits.
 struct ParameterDescriptor {

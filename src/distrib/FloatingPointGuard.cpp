@@ -2,7 +2,7 @@
 // Floating-point fault flags turned into errors; see FloatingPointGuard.h.
 #include "distrib/FloatingPointGuard.h"
 
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 
 #include <cmath>
 #include <string>

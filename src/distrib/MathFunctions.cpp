@@ -6,6 +6,7 @@
 #include "distrib/Distribution.h"
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MessageIds.h"
+#include "distrib/StopTolerances.h"
 
 #include <cmath>
 #include <exception>
@@ -19,9 +20,6 @@ constexpr Extended kLanczosCoefficients[6] = {
     -1.231739572450155L, 0.1208650973866179e-2L, -0.5395239384953e-5L,
 };
 constexpr Extended kSqrtTwoPi = 2.5066282746310005L;
-
-// Relative tolerance of the series and the continued fractions.
-constexpr Extended kTolerance = 5e-12L;
 
 // The series of P(a, x) stops after this many terms past the first, converged or not.
 constexpr int kMaxGammaSeriesTerms = 100;
@@ -114,7 +112,8 @@ Extended GammaSeries(Extended x, Extended a) {
         d = d * x / ap;
         sum = sum + d;
         n = n + 1;
-    } while (!(std::fabs(d) < std::fabs(sum) * kTolerance || n > kMaxGammaSeriesTerms));
+    } while (
+        !(std::fabs(d) < std::fabs(sum) * kSpecialFunctionTolerance || n > kMaxGammaSeriesTerms));
     return guard.Checked(sum * std::exp(a * std::log(x) - x - LogGamma(a)));
 }
 
@@ -144,7 +143,7 @@ Extended GammaContinuedFraction(Extended x, Extended a) {
         }
         n = n + 1;
         const Extended change = std::fabs((g - gOld) / g);
-        if (change < kTolerance)
+        if (change < kSpecialFunctionTolerance)
             break;
         RaiseIfNaN(change);
         if (iteration >= kMaxGammaFractionIterations)
@@ -191,7 +190,7 @@ Extended BetaContinuedFraction(Extended x, Extended a, Extended b) {
         az = app / bpp;
         bz = 1;
         m = m + 1;
-        if (std::fabs(az - aOld) < kTolerance * std::fabs(az))
+        if (std::fabs(az - aOld) < kSpecialFunctionTolerance * std::fabs(az))
             break;
         RaiseIfNaN(az);
         if (iteration >= kMaxBetaFractionIterations)

@@ -5,6 +5,7 @@
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MathFunctions.h"
 #include "distrib/MessageIds.h"
+#include "distrib/StopTolerances.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,6 @@ namespace {
 
 constexpr Extended kLn2 = 0.693147180559945309417L;
 
-// The upward pass of Cdf stops when the Poisson mass left times I_y(k + 3/2, nu/2) is below this.
-constexpr Extended kCdfTailTolerance = 2.5e-12L;
 // The upward pass of Density stops when a q term is below this.
 constexpr Extended kDensityTermTolerance = 5e-12L;
 // Terms below lambda - 8 sqrt(lambda) are left out: their Poisson mass is below about 1e-15.
@@ -157,7 +156,7 @@ Extended SumUpward(const tCdfSeries& series, std::int32_t k0, Extended lambda, E
             // instead of 0, and with y near 1 the incomplete beta factor stays near 1. (Waiting
             // for 0 is no good either: a denormal weight times a ratio near 1 rounds back to
             // itself.)
-            if ((beta - g) * left < kCdfTailTolerance || w < kSmallestNormal) {
+            if ((beta - g) * left < kNonCentralTCdfTailTolerance || w < kSmallestNormal) {
                 last = k;
                 break;
             }

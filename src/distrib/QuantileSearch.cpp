@@ -12,13 +12,12 @@
 
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/MessageIds.h"
+#include "distrib/StopTolerances.h"
 
 #include <cmath>
 
 namespace {
 
-// Absolute tolerance on the estimate.
-constexpr Extended kQuantileTolerance = 5e-12L;
 // Growth of the bracket per expansion step.
 constexpr Extended kExpansionFactor = 8;
 

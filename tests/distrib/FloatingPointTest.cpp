@@ -3,6 +3,7 @@
 // result; the caller's own flags survive every operation; threads do not see each other's faults.
 #include "TestSupport.h"
 
+#include "distrib/DistributionErrors.h"
 #include "distrib/FloatingPointGuard.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/MathFunctions.h"

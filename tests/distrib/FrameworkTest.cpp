@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/NormalDistribution.h"

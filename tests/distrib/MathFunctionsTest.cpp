@@ -2,6 +2,7 @@
 // Special functions against Boost.Math and closed forms; their argument checks and faults.
 #include "TestSupport.h"
 
+#include "distrib/DistributionErrors.h"
 #include "distrib/MathFunctions.h"
 
 #include <boost/math/special_functions/beta.hpp>

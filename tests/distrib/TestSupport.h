@@ -2,10 +2,11 @@
 // Helpers shared by the distributions tests.
 #pragma once
 
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 // Asserts that statement raises EArgumentError with exactly the given message.

@@ -23,7 +23,7 @@
 #include "Metrics_Papers/MessageRecorder.h"
 #include "Metrics_Papers/NumberFormat.h"
 #include "Metrics_Papers/ReportInputLine.h"
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 #include "distrib/FloatingPointGuard.h"
 
 namespace {

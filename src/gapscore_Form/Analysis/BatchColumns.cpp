@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -26,10 +27,24 @@ std::optional<double> ReadCorrectlyRounded(const std::string& text) {
         if (ch != ' ')
             compact += ch;
     double value = 0;
+#ifdef __EMSCRIPTEN__
+    // The WebAssembly library has no floating-point from_chars; its strtod reads the C locale
+    // only and rounds correctly. It also takes what from_chars refuses (a leading '+' or blank,
+    // hexadecimal, "inf"), so only a decimal number's characters reach it. The page's fields hold
+    // six characters that passed the field checks (no exponent): far from the double range's ends.
+    if (compact.empty() || compact[0] == '+' ||
+        compact.find_first_not_of("0123456789.-+eE") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    value = std::strtod(compact.c_str(), &end);
+    if (end != compact.c_str() + compact.size() || !std::isfinite(value))
+        return std::nullopt;
+#else
     const auto [end, error] =
         std::from_chars(compact.data(), compact.data() + compact.size(), value);
     if (error != std::errc() || end != compact.data() + compact.size() || !std::isfinite(value))
         return std::nullopt;
+#endif
     return value;
 }
 

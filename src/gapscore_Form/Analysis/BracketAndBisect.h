@@ -6,7 +6,7 @@
 #pragma once
 
 #include "distrib/Extended.h"
-#include "gapscore_Form/Analysis/NoncentralitySearch.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchTrace.h"
 
 // Bisection stops once the bracket is narrower than this (the result is the last midpoint,
 // so it lies within this distance of the root).
@@ -16,6 +16,10 @@ inline constexpr Extended NoncentralityTolerance = 1e-6L;
 // doubling after it, 65536, has δ²/2 beyond 32 bits, which the non-central t refuses.
 inline constexpr Extended DomainEnd = 32768;
 
+// The first probes: the upward doubling starts at δ = FirstProbe, the downward at -FirstProbe.
+// Both searches create their probes' distribution object at δ = FirstProbe.
+inline constexpr Extended FirstProbe = 1;
+
 // What the skeleton asks of a probe δ: strictly below, or strictly above, the target.
 enum class ProbeQuestion { QuantileBelowTarget, QuantileAboveTarget };
 
@@ -24,17 +28,17 @@ enum class ProbeQuestion { QuantileBelowTarget, QuantileAboveTarget };
 template <typename DecideProbe>
 Extended BracketAndBisect(DecideProbe&& quantileIs, NoncentralitySearchTrace& record) {
     record = NoncentralitySearchTrace{};
-    Extended hi = 1;
-    Extended lo = -1;
+    Extended hi = FirstProbe;
+    Extended lo = -FirstProbe;
 
     // Upward: while the quantile at hi lies strictly below the target, double.
     while ((++record.bracketProbes, quantileIs(hi, ProbeQuestion::QuantileBelowTarget))) {
         lo = hi;
         hi = 2 * hi;
     }
-    // Downward, only when the upward pass never moved (lo is still -1): while the quantile at
-    // lo lies strictly above the target, double downwards. A quantile equal to the target at
-    // δ = 1 comes here too and leaves the bracket [-1, 1].
+    // Downward, only when the upward pass never moved (lo is still -FirstProbe): while the
+    // quantile at lo lies strictly above the target, double downwards. A quantile equal to the
+    // target at δ = FirstProbe comes here too and leaves the bracket [-FirstProbe, FirstProbe].
     if (lo < 0) {
         while ((++record.bracketProbes, quantileIs(lo, ProbeQuestion::QuantileAboveTarget))) {
             hi = lo;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The entry's columns (Computation.h). A file of its own: it reads and writes doubles with
-// <charconv>, which the page's core does not build (emscripten's C++ library has no floating-point
-// to_chars and from_chars), and the page needs only the report.
+// The entry's columns (Computation.h): the batch's, the command line's --format and the Python
+// and R packages' way; the report's is in Computation.cpp.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -67,6 +66,7 @@ std::vector<ColumnsOutcome> ComputeColumnsOfAll(const std::vector<FieldTexts>& r
     return outcomes;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string FieldTextOf(double value) {
     if (std::isnan(value))
         return "";
@@ -78,3 +78,4 @@ std::string FieldTextOf(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
+#endif

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The entry's report and exit statuses; the batch's columns are in ColumnsComputation.cpp.
+// The entry's report and exit statuses; its columns are in ColumnsComputation.cpp.
 #include "gapscore_Form/Analysis/Computation.h"
 
 #include <exception>

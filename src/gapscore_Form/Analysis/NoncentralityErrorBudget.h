@@ -28,6 +28,11 @@ bool ClearOfP(Extended F, Extended p, Extended delta, Extended df, bool quadratu
 // How far from p one Cdf at the target must lie to decide a probe at δ inside the margin.
 Extended OneCdfThreshold(Extended delta, Extended df);
 
+// The same at the lower domain end, δ = -DomainEnd, for the target: the jitter of the module's Cdf
+// along x alone, counted from the operations that move with x (the derivation is in the .cpp),
+// some hundred times below OneCdfThreshold there. For a target >= 0, OneCdfThreshold.
+Extended OneCdfThresholdAtLowerEnd(Extended df, Extended target);
+
 // How far the module's Cdf at a target x < 0 and δ = -DomainEnd may lie from the true
 // distribution function F there (the derivation is in the .cpp): a value of F farther than this
 // from p puts the reference's quantile at the domain end on the side of the target it shows.

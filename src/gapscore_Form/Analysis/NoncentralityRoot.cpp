@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The root of the fast limit search; see NoncentralityRoot.h.
 //
-// T = (Z + δ)/S with S = sqrt(χ²_ν/ν), so F(δ) = P(T <= c) = P(cS - Z >= δ) with c the target:
-// δ* is the (1 - p)-quantile of W = cS - Z. Its start is the Cornish-Fisher expansion of that
-// quantile from four cumulants; the expansion's derivative also gives h's slope, for Newton steps
-// and for the margin. Probes of the reference at δ = 0 (the central t answers there, so Q jumps)
-// and beyond DomainEnd are never decided by this root; evaluations keep clear of δ = 0.
+// The search starts from the Cornish-Fisher expansion of δ* (NoncentralityStartValue.h), whose
+// derivative also gives h's slope, for Newton steps and for the margin. Probes of the reference
+// at δ = 0 (the central t answers there, so Q jumps) and beyond DomainEnd are never decided by
+// this root; evaluations keep clear of δ = 0.
 //
 // Where the margin is wide (the allowed exception), F may come from a quadrature instead of the
 // module's series: the chi mixture of ChiMixtureT.h, thousands of times cheaper at large λ.
@@ -17,88 +16,17 @@
 #include <stdexcept>
 
 #include "distrib/ChiMixtureT.h"
+#include "distrib/FloatingPointGuard.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "distrib/StandardNormal.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
 #include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
 #include "gapscore_Form/Analysis/NoncentralitySearchObserver.h"
+#include "gapscore_Form/Analysis/NoncentralityStartValue.h"
 
 namespace {
 
 using Event = NoncentralitySearchObserver::Event;
-
-// ---------------------------------------------------------------------------------------------
-// The normal approximation of the root: Cornish-Fisher from four cumulants.
-// ---------------------------------------------------------------------------------------------
-//
-// The cumulants of W = cS - Z follow from those of S, E[S] = sqrt(2/ν) Γ((ν + 1)/2)/Γ(ν/2),
-// E[S²] = 1, E[S³] = E[S](ν + 1)/ν, E[S⁴] = (ν + 2)/ν:
-// κ1 = c E[S], κ2 = c² v + 1 with v = 1 - E[S]², κ3 = c³ E[S] (1/ν - 2v),
-// κ4 = c⁴ (4v - 2/ν + 4v/ν - 6v²). With u = Φ⁻¹(1 - p) the Cornish-Fisher expansion
-// w(u) = κ1 + σ (u + γ1 (u² - 1)/6 + γ2 (u³ - 3u)/24 - γ1² (2u³ - 5u)/36) gives δ*, and since
-// F(δ) ≈ Φ(-w⁻¹(δ)), h(δ) = Φ⁻¹(F(δ)) - z_p has the slope -1/w'(u).
-
-// From this ν on, ln E[S] comes from its asymptotic series: the difference of two lnΓ of size
-// ν ln ν would lose the v = 1 - E[S]² (about 1/(2ν)) that the expansion needs.
-constexpr Extended AsymptoticMeanFrom = 200;
-// w'(u) is held at least this fraction of σ, so that a flat stretch of the expansion (far in its
-// tails, where it is least accurate) never gives a vanishing or reversed slope.
-constexpr Extended SlopeHeldAbove = 0.25L;
-// The curvature is taken this many times larger than the expansion's, to spare.
-constexpr Extended CurvatureSpare = 4;
-// ...plus this over σ, for where the expansion's own curvature vanishes.
-constexpr Extended CurvatureFloor = 1e-3L;
-
-struct CornishFisher {
-    Extended sigma = 1, gamma1 = 0, gamma2 = 0, mean = 0;
-
-    CornishFisher(Extended nu, Extended c) {
-        // ln E[S]: lnΓ((ν + 1)/2) - lnΓ(ν/2) + ln sqrt(2/ν), or for large ν its asymptotic
-        // series -1/(4ν) + 1/(24ν³) - 1/(20ν⁵).
-        const Extended logMeanS =
-            nu < AsymptoticMeanFrom
-                ? std::lgamma((nu + 1) / 2) - std::lgamma(nu / 2) + 0.5L * std::log(2 / nu)
-                : -1 / (4 * nu) + 1 / (24 * nu * nu * nu) - 1 / (20 * nu * nu * nu * nu * nu);
-        const Extended meanS = std::exp(logMeanS);
-        const Extended v = -std::expm1(2 * logMeanS);
-        const Extended d3 = 1 / nu - 2 * v;
-        const Extended kappa4S = -2 * d3 + 4 * v / nu - 6 * v * v;
-        mean = c * meanS;
-        const Extended k2 = c * c * v + 1;
-        sigma = std::sqrt(k2);
-        gamma1 = c * c * c * meanS * d3 / (k2 * sigma);
-        gamma2 = c * c * c * c * kappa4S / (k2 * k2);
-    }
-
-    Extended W(Extended u) const {
-        return mean + sigma * (u + gamma1 * (u * u - 1) / 6 + gamma2 * (u * u * u - 3 * u) / 24 -
-                               gamma1 * gamma1 * (2 * u * u * u - 5 * u) / 36);
-    }
-    Extended DW(Extended u) const {
-        return sigma * (1 + gamma1 * u / 3 + gamma2 * (u * u - 1) / 8 -
-                        gamma1 * gamma1 * (6 * u * u - 5) / 36);
-    }
-    Extended D2W(Extended u) const {
-        return sigma * (gamma1 / 3 + gamma2 * u / 4 - gamma1 * gamma1 * u / 3);
-    }
-    // dh/dδ at u = -(h + z_p); never zero, always negative.
-    Extended Slope(Extended u) const {
-        const Extended dw = DW(u);
-        return dw > sigma * SlopeHeldAbove ? -1 / dw : -1 / (sigma * SlopeHeldAbove);
-    }
-    // |h''/(2h')| at u, the secant and Newton error factor.
-    Extended Curvature(Extended u) const {
-        const Extended dw = std::max(DW(u), sigma * SlopeHeldAbove);
-        return CurvatureSpare * std::fabs(D2W(u)) / (2 * dw * dw) + CurvatureFloor / sigma;
-    }
-    // A rough size of the expansion's own error: its next terms.
-    Extended ErrorEstimate(Extended u) const {
-        const Extended g1 = std::fabs(gamma1);
-        const Extended g2 = std::fabs(gamma2);
-        const Extended au = std::fabs(u);
-        return sigma * (g1 * g1 * g1 + g1 * g2 + g2 * g2) * (1 + au * au * au);
-    }
-};
 
 // ---------------------------------------------------------------------------------------------
 // The root search's bounds and trust.
@@ -379,7 +307,7 @@ private:
     Extended df_, target_, p_, zp_;
     NoncentralitySearchObserver* observer_;
     tNon_central_t_distribution distribution_;
-    CornishFisher cf_;
+    CornishFisherExpansion cf_;
     bool quadrature_;
     RootBracket bracket_;
     Extended q_ = 0; // the straddle's half-width at the latest point
@@ -397,6 +325,40 @@ RootBracket SearchRoot(Extended df, Extended target, Extended p,
     return RootSearch(df, target, p, observer, false).Run();
 }
 
+namespace {
+
+// The answer kept while a LowerEndAnswersKept lives on this thread.
+struct LowerEndAnswer {
+    Extended df, target;
+    std::optional<Extended> F;
+};
+thread_local bool keepingLowerEndAnswers = false;
+thread_local std::optional<LowerEndAnswer> keptLowerEndAnswer;
+
+// The module's Cdf at the target and δ = -DomainEnd; nothing where it fails or raises a flag (its
+// flags, or its error, mean nothing here: the reference's quantile then decides).
+std::optional<Extended> ModuleCdfAtLowerEnd(Extended df, Extended target) {
+    std::optional<LowerEndAnswer>& kept = keptLowerEndAnswer;
+    if (kept && kept->df == df && kept->target == target)
+        return kept->F;
+    std::optional<Extended> F;
+    {
+        tFloatingPointFaultWatch watch;
+        try {
+            const Extended value = tNon_central_t_distribution(df, -DomainEnd).Cdf(target);
+            if (watch.Raised() == 0 && std::isfinite(value))
+                F = value;
+        } catch (const std::exception&) {
+            // Nothing: the reference's quantile decides.
+        }
+    }
+    if (keepingLowerEndAnswers)
+        kept = LowerEndAnswer{df, target, F};
+    return F;
+}
+
+} // namespace
+
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p,
                                              Extended& F) {
     if (!(target < 0))
@@ -413,6 +375,25 @@ std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Exten
         return true;
     if (F < p - allowance)
         return false;
+    // Closer still: the module's own Cdf there (40-70 ms natively, where the reference's quantile
+    // takes some 30 of them), against its jitter along x alone (NoncentralityErrorBudget.h). Where
+    // the allowance is no wider than that threshold nothing is gained; in binary128 (the
+    // WebAssembly build) the two differ only by a few 1e-11, both set by the tolerances.
+    const Extended threshold = OneCdfThresholdAtLowerEnd(df, target);
+    if (!(threshold < allowance))
+        return std::nullopt;
+    const std::optional<Extended> module = ModuleCdfAtLowerEnd(df, target);
+    if (!module)
+        return std::nullopt;
+    const Extended moduleF = *module;
+    if (moduleF - p > threshold) {
+        F = moduleF;
+        return true;
+    }
+    if (moduleF - p < -threshold) {
+        F = moduleF;
+        return false;
+    }
     return std::nullopt;
 }
 
@@ -422,4 +403,14 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
     if (!search.QuadratureSuits())
         return std::nullopt;
     return search.Run();
+}
+
+LowerEndAnswersKept::LowerEndAnswersKept() {
+    keepingLowerEndAnswers = true;
+    keptLowerEndAnswer.reset();
+}
+
+LowerEndAnswersKept::~LowerEndAnswersKept() {
+    keepingLowerEndAnswers = false;
+    keptLowerEndAnswer.reset();
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The root δ* of F(δ) = Cdf_δ(target) = p for the fast limit search, bracketed closely enough
 // that the reference's probes can be decided by their side of it (NoncentralityErrorBudget.h):
-// a Cornish-Fisher start, then Newton and secant steps on h = Φ⁻¹(F) - z_p (nearly linear in δ)
-// kept inside a bracket, until two evaluations straddle the root within a quarter of the margin.
+// a Cornish-Fisher start (NoncentralityStartValue.h), then Newton and secant steps on
+// h = Φ⁻¹(F) - z_p (nearly linear in δ) kept inside a bracket, until two evaluations straddle the
+// root within a quarter of the margin.
 #pragma once
 
 #include <optional>
@@ -44,6 +45,19 @@ std::optional<RootBracket> SearchRootByQuadrature(Extended df, Extended target, 
 
 // Whether the module's Cdf at the target and δ = -DomainEnd lies above p (so that the reference's
 // quantile there lies below the target), where the chi mixture settles it: its value farther
-// from p than the module's allowance there (NoncentralityErrorBudget.h). Nothing where it does
-// not (a target >= 0, a value too close to p, an error of the quadrature). F receives the value.
+// from p than the module's allowance there (NoncentralityErrorBudget.h); closer, where the
+// module's own Cdf there lies farther from p than its jitter along x. Nothing where neither does
+// (a target >= 0, a value too close to p, an error). F receives the value that decided, the chi
+// mixture's otherwise.
 std::optional<bool> ModuleCdfAboveAtLowerEnd(Extended df, Extended target, Extended p, Extended& F);
+
+// While one lives, the module's Cdf at the domain end that ModuleCdfAboveAtLowerEnd computes
+// (40-70 ms natively) is kept on this thread for the next same question: one limit search asks
+// it up to three times (the quadrature's root search, the series', the probe at -DomainEnd).
+class LowerEndAnswersKept {
+public:
+    LowerEndAnswersKept();
+    ~LowerEndAnswersKept();
+    LowerEndAnswersKept(const LowerEndAnswersKept&) = delete;
+    LowerEndAnswersKept& operator=(const LowerEndAnswersKept&) = delete;
+};

@@ -37,12 +37,12 @@ namespace {
 
 using Event = NoncentralitySearchObserver::Event;
 
-// The probes' distribution object, created at δ = 1 and moved to each new δ as the reference
-// moves it, so that a real quantile is the reference's own, bit for bit.
+// The probes' distribution object, created at the first probe and moved to each new δ as the
+// reference moves it, so that a real quantile is the reference's own, bit for bit.
 class ProbeDistribution {
 public:
     // Created as the reference creates it, so that a bad df fails in the same way.
-    explicit ProbeDistribution(Extended df) : df_(df), distribution_(df, 1) {}
+    explicit ProbeDistribution(Extended df) : df_(df), distribution_(df, FirstProbe) {}
 
     const tNon_central_t_distribution& At(Extended delta) {
         if (delta != current_) {
@@ -55,7 +55,7 @@ public:
 private:
     Extended df_;
     tNon_central_t_distribution distribution_;
-    Extended current_ = 1;
+    Extended current_ = FirstProbe;
 };
 
 bool Answer(Extended quantile, Extended target, ProbeQuestion question) {
@@ -122,7 +122,8 @@ private:
         Notice(observer_, Event::MarginProbe);
         // At the domain end the other outcome is the bound error, not a nearby value, so the
         // printed text cannot decide there; the chi mixture does where the module's Cdf lies
-        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms).
+        // clearly on one side of p (a few hundred terms where one module Cdf takes 40-70 ms),
+        // and closer the module's own Cdf there against its jitter along x.
         if (std::fabs(delta) == DomainEnd) {
             Extended F = 0;
             const std::optional<bool> above =
@@ -233,6 +234,7 @@ Extended FindNoncentrality(Extended df, Extended target, Extended p,
     NoncentralitySearchTrace local;
     NoncentralitySearchTrace& record = trace != nullptr ? *trace : local;
     ProbeDistribution probes(df); // first, so that a bad df fails as the reference's does
+    const LowerEndAnswersKept kept;
 
     const std::optional<Root> root = FindRoot(df, target, p, printed, observer);
     if (!root) {

@@ -16,18 +16,11 @@
 #include <string>
 
 #include "distrib/Extended.h"
+#include "gapscore_Form/Analysis/NoncentralitySearchTrace.h"
 
 // How the fast search decided its probes, for the verification program and the benchmarks
 // (NoncentralitySearchObserver.h); Compute passes none.
 class NoncentralitySearchObserver;
-
-// What one limit search did: the bracket that bisection started from, the quantiles evaluated
-// while bracketing, and the bisection steps (one quantile each).
-struct NoncentralitySearchTrace {
-    Extended bracketLower = 0, bracketUpper = 0;
-    int bracketProbes = 0;
-    int bisectionSteps = 0;
-};
 
 // The reference: bracket by doubling, then bisection to a width below 1e-6; the last midpoint.
 // Errors of the distribution (EArgumentError, EFloatingPointError) pass through unchanged.

@@ -3,8 +3,10 @@
 // the same bracket and numbers of probes, the same error with the same message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -13,7 +15,7 @@
 #include <vector>
 
 #include "distrib/ChiMixtureT.h"
-#include "distrib/Distribution.h"
+#include "distrib/DistributionErrors.h"
 #include "distrib/NonCentralTDistribution.h"
 #include "gapscore_Form/Analysis/Analysis.h"
 #include "gapscore_Form/Analysis/BracketAndBisect.h"
@@ -223,6 +225,61 @@ TEST(NoncentralityFastSearch, RootsJustInsideTheDomainEndAreDecidedThereAsTheRef
     }
 }
 
+// Roots within 1e-9 to 1e-8 in probability of -32768 (the chi mixture's F at the target that
+// close to p): inside the module's allowance at the domain end, where the reference's own
+// quantile there (some 30 module Cdfs at λ ≈ 5.4e8, 1.4 s) used to decide. One module Cdf decides
+// them now, against its jitter along x. Two worksheet inputs (one refused, one with limits) and a
+// seeded set on both sides of p at other degrees of freedom, placed by bisection on the chi
+// mixture (only where the case lies, not what it must give): the answer at the domain end is that
+// of the reference's quantile there, with no real quantile; the refused worksheet input ends in
+// the reference's own error (the reference's whole search, some seconds, for that one only).
+TEST(NoncentralityFastSearch, RootsInsideTheAllowanceAtTheDomainEndAreDecidedByOneModuleCdf) {
+    struct Case {
+        Extended df, target, p;
+    };
+    std::vector<Case> cases = {{8, -22133.3763614003291877L, 0.975L},  // 0 6.5498 0 1 -.5 9 83698 0
+                               {8, -22133.3759174055157928L, 0.975L}}; // 0 6.5516 0 1 -.5 9 83721 0
+    std::mt19937_64 random(20261219);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 2; ++i) {
+        const Extended df = std::round(std::exp(std::log(3.0) + unit(random) * std::log(3e5)));
+        const Extended p = i == 0 ? 0.975L : 0.025L;
+        const Extended off = (i % 2 == 0 ? 1 : -1) * (1e-9L + unit(random) * 9e-9L);
+        const Extended kappa = NonCentralityForCdf(-20000, df, p) / -20000;
+        Extended lo = -(DomainEnd + 5) / kappa, hi = -(DomainEnd - 5) / kappa;
+        for (int step = 0; step < 100; ++step) {
+            const Extended mid = (lo + hi) / 2;
+            (NonCentralTLowerCdf(mid, df, -DomainEnd).cdf < p + off ? lo : hi) = mid;
+        }
+        cases.push_back({df, static_cast<double>(lo), p});
+    }
+    for (const Case& c : cases) {
+        const std::string name = Describe(c.df, c.target, c.p);
+        const Extended F = NonCentralTLowerCdf(c.target, c.df, -DomainEnd).cdf;
+        ASSERT_LT(std::fabs(F - c.p), ModuleCdfAllowanceAtLowerEnd(c.df, F)) << name;
+        const bool refused = QuantileAt(c.df, -DomainEnd, c.p) > c.target;
+        const Extended rootN = std::sqrt(c.df + 1);
+        NoncentralitySearchCounts counts;
+        if (refused) {
+            EXPECT_THROW(FindNoncentrality(
+                             c.df, c.target, c.p, nullptr,
+                             [rootN](Extended d) { return PrintedLimit(d, rootN); }, &counts),
+                         EArgumentError)
+                << name;
+            EXPECT_EQ(counts.probesByQuantile, 1) << name; // at -65536
+            if (&c == &cases.front())
+                ExpectSameSearch(c.df, c.target, c.p);
+        } else {
+            const Extended delta = FindNoncentrality(
+                c.df, c.target, c.p, nullptr,
+                [rootN](Extended d) { return PrintedLimit(d, rootN); }, &counts);
+            EXPECT_GT(delta, -DomainEnd) << name;
+            EXPECT_EQ(counts.probesByQuantile, 0) << name;
+        }
+        EXPECT_GE(counts.boundDecisions, 1) << name;
+    }
+}
+
 // What the decision at the domain end relies on: at δ = -32768 the module's Cdf lies within its
 // allowance there (checked to a tenth of it) of the chi-mixture distribution function, where the
 // root lies within a few units of the domain end. The two are independent algorithms (a series
@@ -245,25 +302,119 @@ TEST(NoncentralityFastSearch, ModuleCdfAtTheDomainEndIsWithinItsAllowance) {
     }
 }
 
-// A seeded random table across the ordinary range: n log-uniform over 3..999999, r uniform over
-// -0.99..0.999, |c| log-uniform over 1e-3..60, c formed as Compute forms it. Kept to |c| <= 60
-// so that the reference (milliseconds per search here, up to a minute for |c| in the tens of
-// thousands) runs the 2400 searches in some seconds; the verification program covers the rest.
+namespace {
+
+// One row of a random table: n log-uniform over 3..999999, r uniform over -0.99..0.999, |c|
+// log-uniform over minAbsC..maxAbsC, c formed as Compute forms it (from the discrepancy
+// |c|·k/sqrt(n), k = sqrt(2 - 2r)).
+struct RandomRow {
+    std::int32_t n = 0;
+    double c = 0;
+};
+
+RandomRow DrawRow(std::mt19937_64& random, double minAbsC, double maxAbsC) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    RandomRow row;
+    row.n = static_cast<std::int32_t>(
+        std::lround(std::exp(std::log(3.0) + unit(random) * std::log(999999.0 / 3.0))));
+    const double r = -0.99 + unit(random) * 1.989;
+    const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
+    const double absC = std::exp(std::log(minAbsC) + unit(random) * std::log(maxAbsC / minAbsC));
+    const double discrepancy = absC * k / std::sqrt(static_cast<double>(row.n));
+    row.c = static_cast<double>(
+        -(std::sqrt(static_cast<Extended>(row.n)) * (static_cast<Extended>(discrepancy) / k)));
+    return row;
+}
+
+} // namespace
+
+// A seeded random table across the ordinary range, |c| from 1e-3 to 60, where the reference
+// takes milliseconds per search: 2400 searches in some seconds.
 TEST(NoncentralityFastSearch, MatchesTheReferenceOnARandomTable) {
     std::mt19937_64 random(20261215);
-    std::uniform_real_distribution<double> unit(0, 1);
     for (int i = 0; i < 1200; ++i) {
-        const auto n = static_cast<std::int32_t>(
-            std::lround(std::exp(std::log(3.0) + unit(random) * std::log(999999.0 / 3.0))));
-        const double r = -0.99 + unit(random) * 1.989;
-        const double k = static_cast<double>(std::sqrt(2 - 2 * static_cast<Extended>(r)));
-        const double absC = std::exp(std::log(1e-3) + unit(random) * std::log(60 / 1e-3));
-        const double discrepancy = absC * k / std::sqrt(static_cast<double>(n));
-        const auto c = static_cast<double>(
-            -(std::sqrt(static_cast<Extended>(n)) * (static_cast<Extended>(discrepancy) / k)));
-        ExpectSameSearch(n - 1, c, 0.975L);
-        ExpectSameSearch(n - 1, c, 0.025L);
+        const RandomRow row = DrawRow(random, 1e-3, 60);
+        ExpectSameSearch(row.n - 1, row.c, 0.975L);
+        ExpectSameSearch(row.n - 1, row.c, 0.025L);
         if (HasFailure())
             break;
+    }
+}
+
+// The same beyond it, |c| from 60 to 6000. The cost of both searches grows about as c² (CPU
+// time per row, both limits, measured: 0.03 s at |c| = 140, 1 s at 3000, 9 to 11 s at 10000,
+// 6 to 80 s at 30000, where each quantile of the reference sums some 300000 series terms many
+// times), so the rows thin out band by band, log-uniform in |c| within each: some 8 s of CPU
+// time in all. The band from 6000 to 30000 has a test of its own below; the verification program
+// (bench/analysis/NoncentralityVerify.cpp) runs more such rows by hand, and the tests above
+// compare the searches at the domain end, where both must raise the bound error alike.
+namespace {
+
+struct RandomBand {
+    double minAbsC, maxAbsC;
+    int rows;
+};
+
+void ExpectSameSearchesOnBands(std::uint64_t seed, std::initializer_list<RandomBand> bands) {
+    std::mt19937_64 random(seed);
+    for (const RandomBand& band : bands) {
+        for (int i = 0; i < band.rows; ++i) {
+            const RandomRow row = DrawRow(random, band.minAbsC, band.maxAbsC);
+            ExpectSameSearch(row.n - 1, row.c, 0.975L);
+            ExpectSameSearch(row.n - 1, row.c, 0.025L);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
+
+TEST(NoncentralityFastSearch, MatchesTheReferenceOnAWideRandomTable) {
+    ExpectSameSearchesOnBands(20261218, {{60, 600, 24}, {600, 6000, 8}});
+}
+
+// Up to |c| = 30000, the far end of the range the report computes (its bound lies at
+// |δ| = 32768): a few rows only, since the reference's searches there take from some seconds to
+// over a minute of CPU time each.
+TEST(NoncentralityFastSearch, MatchesTheReferenceUpToThirtyThousand) {
+    ExpectSameSearchesOnBands(20261219, {{6000, 30000, 3}});
+}
+
+// What deciding by one module Cdf at the domain end relies on: along x, at δ = -32768, the module's
+// Cdf departs from a straight line (its smooth part, over a stretch this short) by less than the
+// counted jitter, well inside the threshold (a tenth of which is the counted jitter and the
+// tolerances). Near the 0.975 and 0.025 roots, at degrees of freedom from 8 to 999998.
+TEST(NoncentralityFastSearch, ModuleCdfAlongXAtTheDomainEndStaysWithinItsJitter) {
+    struct Case {
+        Extended df, p;
+    };
+    for (const Case& c : {Case{8, 0.975L}, Case{299, 0.025L}, Case{999998, 0.975L}}) {
+        const Extended kappa = NonCentralityForCdf(-20000, c.df, c.p) / -20000;
+        const Extended target = -DomainEnd / kappa;
+        const tNon_central_t_distribution module(c.df, -DomainEnd);
+        // A stretch over which F moves by some 1e-10: x moves by that over the density.
+        const Extended step = 1e-11L / module.Density(target);
+        constexpr int Points = 9;
+        Extended xs[Points], Fs[Points];
+        Extended sx = 0, sF = 0;
+        for (int i = 0; i < Points; ++i) {
+            xs[i] = (i - Points / 2) * step;
+            Fs[i] = module.Cdf(target + xs[i]);
+            sx += xs[i];
+            sF += Fs[i];
+        }
+        const Extended mx = sx / Points, mF = sF / Points;
+        Extended sxx = 0, sxF = 0;
+        for (int i = 0; i < Points; ++i) {
+            sxx += (xs[i] - mx) * (xs[i] - mx);
+            sxF += (xs[i] - mx) * (Fs[i] - mF);
+        }
+        const Extended slope = sxF / sxx;
+        Extended worst = 0;
+        for (int i = 0; i < Points; ++i)
+            worst = std::max(worst, std::fabs(Fs[i] - (mF + slope * (xs[i] - mx))));
+        EXPECT_LT(worst, OneCdfThresholdAtLowerEnd(c.df, target) / 10)
+            << Describe(c.df, target, c.p);
     }
 }
