@@ -60,6 +60,7 @@
 #include "gapscore_Form/Analysis/NoncentralityErrorBudget.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "distrib/MathFunctions.h"
