@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '502e640401c1e2bad808b98fb01e0bc2d42bd1bd02f1b48a7648f62c0b5dc84d';
+const SourceStamp = '2d747a11834f21a58cd52c59a52b6f5f58052be8c0a72e635679db6875e196a1';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';
