@@ -8,10 +8,10 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { freeLoopbackPort } from './loopback.mjs';
 
 const require = createRequire(import.meta.url);
 const TimeoutMs = 300000;
@@ -35,17 +35,6 @@ async function timeCompute({ texts, runs }) {
         await settle();
     }
     return times;
-}
-
-async function freeLoopbackPort() {
-    return new Promise((resolve, reject) => {
-        const server = createServer();
-        server.on('error', reject);
-        server.listen(0, '127.0.0.1', () => {
-            const { port } = server.address();
-            server.close(() => resolve(port));
-        });
-    });
 }
 
 async function chromium(url) {

@@ -7,10 +7,10 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { engineSuite } from './engine-suite.mjs';
+import { freeLoopbackPort } from './loopback.mjs';
 
 const require = createRequire(import.meta.url);
 const { Builder, By, Key } = require('selenium-webdriver');
@@ -23,17 +23,6 @@ const MiniBrowserPath = readdirSync('/usr/lib')
 // A loaded machine can take half a minute to start the browser; scripts get as long.
 const TimeoutMs = 300000;
 const Keys = { Tab: Key.TAB, Enter: Key.ENTER };
-
-function freeLoopbackPort() {
-    return new Promise((resolve, reject) => {
-        const server = createServer();
-        server.on('error', reject);
-        server.listen(0, '127.0.0.1', () => {
-            const { port } = server.address();
-            server.close(() => resolve(port));
-        });
-    });
-}
 
 // Starts WebKitWebDriver on a free loopback port and waits until it answers.
 async function startDriverService(home) {
