@@ -7,7 +7,7 @@
 // deletes the old cache; the next opening of the page shows the new page.
 'use strict';
 
-const SourceStamp = '2d747a11834f21a58cd52c59a52b6f5f58052be8c0a72e635679db6875e196a1';
+const SourceStamp = '8cd74a668a90252aba6c4e90db36c917eb2deb1843a58bc577d3cd903947fc35';
 const CachePrefix = 'gapscore-';
 const CacheName = CachePrefix + SourceStamp;
 const Page = './';

@@ -82,13 +82,9 @@ std::string ReportText(const ReportOutcome& report);
 // The numeric front ends' (Python, R) own: the page passes texts, and the WebAssembly library has
 // no floating-point to_chars.
 #ifndef __EMSCRIPTEN__
-// The numeric front ends' (Python, R) own: the page passes texts, and the WebAssembly library has
-// no floating-point to_chars.
-#ifndef __EMSCRIPTEN__
 // A number as a field text: the shortest digits that read back as the same double, in fixed
 // notation ("100", "0.6", "0.00001"), since the fields take no exponent. Empty for a value that is
 // not a number (a missing value: the field's check then refuses it as empty); "inf" and "-inf"
 // for the infinities (refused as not numeric).
 std::string FieldTextOf(double value);
-#endif
 #endif
