@@ -81,7 +81,8 @@ async function start() {
                 `const done = arguments[arguments.length - 1];
                  Promise.resolve().then(() => (${fn.toString()})(...JSON.parse(arguments[0])))
                      .then((value) => done({ value: JSON.stringify(value) }),
-                           (error) => done({ error: String(error && error.stack || error) }));`,
+                           (error) => done({ error: [String(error), error && error.stack]
+                                                        .filter(Boolean).join('\\n') }));`,
                 JSON.stringify(args));
             if (answer.error !== undefined) throw new Error(`in the page: ${answer.error}`);
             return answer.value === undefined ? undefined : JSON.parse(answer.value);
