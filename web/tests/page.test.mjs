@@ -113,6 +113,17 @@ async function messagesShown(page, { quietMs = 400, firstMs = quietMs } = {}) {
     }
 }
 
+// Closes the open message with a key and waits for the box's close event: the page gives the
+// focus back in its own handler of that event, a task after the box is hidden.
+async function closeMessageWith(page, key) {
+    await page.evaluate(() => {
+        window.messageClosed = new Promise((resolve) => document.getElementById('messageBox')
+            .addEventListener('close', () => resolve(), { once: true }));
+    });
+    await page.keyboard.press(key);
+    await page.evaluate(() => window.messageClosed);
+}
+
 async function messageShown(page) {
     await page.waitForSelector('#messageBox[open]');
     return page.evaluate(() => ({
@@ -193,8 +204,7 @@ test('a refused keystroke and a refused field: the message, then the focus', asy
     await page.keyboard.type('a');
     assert.deepEqual(await messageShown(page),
                      { title: 'Warning', text: 'INPUT ERROR\n\nEnter numeric data only.' });
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('#messageBox', { state: 'hidden' });
+    await closeMessageWith(page, 'Enter');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'txtInput1');
     assert.equal(await page.inputValue('#txtInput1'), '12');
 
@@ -215,8 +225,7 @@ test('a refused keystroke and a refused field: the message, then the focus', asy
         text: 'INPUT ERROR\n(  Standard deviation for the normative sample on Test X:  0.000  )\n' +
               'Standard deviations must have a positive value.',
     });
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('#messageBox', { state: 'hidden' });
+    await closeMessageWith(page, 'Enter');
     const focus = await page.evaluate(() => {
         const el = document.activeElement;
         return { id: el.id, selected: el.value.substring(el.selectionStart, el.selectionEnd) };
