@@ -44,6 +44,14 @@ QStringList PdfLines(const QString& pdf) {
     return lines;
 }
 
+// The lines as the window takes them, UTF-8 encoded.
+std::vector<std::string> Utf8Lines(const QStringList& lines) {
+    std::vector<std::string> utf8;
+    for (const QString& line : lines)
+        utf8.push_back(line.toStdString());
+    return utf8;
+}
+
 // A report of two pages and more: a heading and numbered lines.
 std::vector<std::string> LongReport(QStringList& printed) {
     std::vector<std::string> lines = {"", "GAPSCORE.EXE: a report over two pages", ""};
@@ -233,10 +241,7 @@ void ResultsWindowTest::appendedLinesAreCounted() {
     if (typed.endsWith('\n'))
         QTest::keyClick(window->memoResults, Qt::Key_Return);
 
-    std::vector<std::string> utf8;
-    for (const QString& line : appended)
-        utf8.push_back(line.toStdString());
-    window->AppendLines(utf8);
+    window->AppendLines(Utf8Lines(appended));
     QCOMPARE(window->ResultLines(), lines);
     QCOMPARE(window->ResultLineCount(), lines.size());
 }
@@ -263,10 +268,7 @@ void ResultsWindowTest::aReportFollowsALineBelowTheSeparator() {
     QFETCH(QString, typed);
     QFETCH(QStringList, lines);
 
-    std::vector<std::string> utf8;
-    for (const QString& line : held)
-        utf8.push_back(line.toStdString());
-    window->AppendLines(utf8);
+    window->AppendLines(Utf8Lines(held));
     window->memoResults->moveCursor(QTextCursor::End);
     window->memoResults->setFocus();
     QTest::keyClicks(window->memoResults, typed);
@@ -301,10 +303,7 @@ void ResultsWindowTest::saveWritesEachLineWithCrLf() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
 
-    std::vector<std::string> utf8;
-    for (const QString& line : appended)
-        utf8.push_back(line.toStdString());
-    window->AppendLines(utf8);
+    window->AppendLines(Utf8Lines(appended));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->memoResults->setFocus();
